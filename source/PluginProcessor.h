@@ -2,10 +2,10 @@
 
 #include <JuceHeader.h>
 
-#include "EditorSize.h"
-#include "FactoryPresets.h"
-#include "Parameters.h"
-#include "UserPreset.h"
+#include "persistence/EditorSize.h"
+#include "persistence/FactoryPresets.h"
+#include "engine/Parameters.h"
+#include "persistence/UserPreset.h"
 #include "schematic/ChannelModel.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "ProcessorSetup.h"
 
-#include "DocumentReading.h"
+#include "persistence/DocumentReading.h"
 #include "PluginProcessor.h"
-#include "StateBlock.h"
-#include "StorageLocations.h"
+#include "persistence/StateBlock.h"
+#include "persistence/StorageLocations.h"
 
 namespace render
 {

@@ -1,5 +1,5 @@
 #include "FactoryPresets.h"
-#include "Parameters.h"
+#include "engine/Parameters.h"
 
 namespace
 {
