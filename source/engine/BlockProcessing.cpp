@@ -70,7 +70,7 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     updateOversamplingSelection (oversamplingChoiceFromParameter());
     auto& oversampler = *oversamplers[static_cast<size_t> (currentOversamplingIndex)];
 
-    dryWetMixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, mixParam->load()));
+    dryWetMixer.setWetMixProportion (mixFromParameter());
 
     schematic::ControlValues values;
     values.inputDb = inputParam->load();

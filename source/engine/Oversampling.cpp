@@ -34,6 +34,11 @@ int VeskSchematicPluginAudioProcessor::oversamplingChoiceFromParameter() const
     return juce::jlimit (0, numOversamplingChoices - 1, rounded);
 }
 
+float VeskSchematicPluginAudioProcessor::mixFromParameter() const
+{
+    return juce::jlimit (0.0f, 1.0f, mixParam->load());
+}
+
 void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
@@ -50,6 +55,9 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
         oversamplers[static_cast<size_t> (choice)] = std::move (oversampler);
     }
 
+    // The mixer starts at the set mix (prepare resets its gains to their targets): an
+    // offline bounce blends as set from its first sample. Only later changes ramp.
+    dryWetMixer.setWetMixProportion (mixFromParameter());
     dryWetMixer.prepare (spec);
 
     // Forces the selection below, whatever was active before.
@@ -60,6 +68,7 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
 void VeskSchematicPluginAudioProcessor::releaseResources()
 {
     // Objects and selection stay, so processing can resume without a new prepare.
+    dryWetMixer.setWetMixProportion (mixFromParameter());
     dryWetMixer.reset();
 
     for (auto& oversampler : oversamplers)
@@ -83,6 +92,7 @@ void VeskSchematicPluginAudioProcessor::updateOversamplingSelection (int choice)
     auto& oversampler = *oversamplers[static_cast<size_t> (choice)];
 
     oversampler.reset();
+    dryWetMixer.setWetMixProportion (mixFromParameter());
     dryWetMixer.reset();
 
     // The integer-latency option makes the filters' delay a whole number of samples; the
