@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "engine/InputBounds.h"
+
 // The host's real-time block: power switch, wet path through the oversampled circuit
 // models, dry/wet mix and the meter values. No allocation, no lock, no system call.
 
@@ -13,7 +15,7 @@ void smoothMeter (std::atomic<float>& meter, float keep, float add)
 
 float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
 {
-    return buffer.getMagnitude (channel, 0, numSamples);
+    return inputBounds::boundedPeak (buffer.getReadPointer (channel), numSamples);
 }
 
 struct BlockReadings
@@ -91,6 +93,9 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     // a longer block than promised runs in pieces rather than past their buffers.
     const auto numChannels = juce::jmin (static_cast<size_t> (numBufferChannels), oversampler.numChannels);
     auto wholeBlock = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+    // Both paths see the bounded input: the dry one too, since the mixer's 0 x NaN would
+    // still be NaN at mix 100 %. Identical to the input for every real signal.
+    inputBounds::boundSamples (wholeBlock);
     BlockReadings readings;
 
     for (int start = 0; start < numSamples; start += currentBlockSize)
