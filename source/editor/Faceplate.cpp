@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace vesk::editor
 {
@@ -312,44 +313,93 @@ juce::AffineTransform designTransform (int width, int height)
 }
 } // namespace
 
+namespace
+{
+// The device transform of a software renderer, read from its state: the only context whose
+// pixels the cache is known to reproduce. Empty for any other (a native renderer draws the
+// plate directly, with nothing converted on the way).
+std::optional<juce::AffineTransform> softwareDeviceTransform (juce::Graphics& g)
+{
+    struct StateAccess : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::AffineTransform transformOf (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+        {
+            return (renderer.*(&StateAccess::stack))->transform.getTransform();
+        }
+    };
+
+    if (auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()))
+        return StateAccess::transformOf (*renderer);
+    return std::nullopt;
+}
+
+bool isWhole (float value) { return std::abs (value - std::round (value)) < 1.0e-3f; }
+} // namespace
+
+std::optional<float> FaceplatePainter::exactCacheScale (const juce::AffineTransform& device, int width, int height)
+{
+    // A uniform scale without rotation, the origin on a device pixel, and a whole number of
+    // device pixels across and down: then the cache, copied at a whole-pixel offset, lands
+    // on exactly the pixels a direct paint covers.
+    const float scale = device.mat00;
+    if (device.mat01 != 0.0f || device.mat10 != 0.0f || device.mat11 != scale || scale <= 0.0f)
+        return std::nullopt;
+
+    if (! isWhole (device.mat02) || ! isWhole (device.mat12) || ! isWhole ((float) width * scale)
+        || ! isWhole ((float) height * scale))
+        return std::nullopt;
+
+    return scale;
+}
+
 void FaceplatePainter::paint (juce::Graphics& g, int width, int height, float pilotOpacity)
+{
+    const auto device = softwareDeviceTransform (g);
+    const auto pixelScale = device.has_value() ? exactCacheScale (*device, width, height) : std::nullopt;
+    paintedFromCache = pixelScale.has_value() && width > 0 && height > 0;
+
+    if (paintedFromCache)
+    {
+        updateCache (width, height, *pixelScale);
+        g.drawImageTransformed (cache, juce::AffineTransform::scale (1.0f / *pixelScale));
+    }
+    else
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.fillAll (chassisBlack);
+        g.addTransform (designTransform (width, height));
+        paintStaticFaceplate (g);
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (designTransform (width, height));
+    paintPilotLamp (g, pilotOpacity);
+}
+
+void FaceplatePainter::updateCache (int width, int height, float pixelScale)
 {
     const auto& art = artwork();
     const std::array<const void*, 3> artworkInUse { pixelIdentity (art.realisticFaceplateTop),
                                                     pixelIdentity (art.realisticBottomPanel),
                                                     pixelIdentity (art.realisticLogo) };
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! cache.isValid() || width != cachedWidth || height != cachedHeight
-        || pixelScale != cachedPixelScale || artworkInUse != cachedArtwork)
-    {
-        cachedWidth = width;
-        cachedHeight = height;
-        cachedPixelScale = pixelScale;
-        cachedArtwork = artworkInUse;
-        cache = {};
+    if (cache.isValid() && width == cachedWidth && height == cachedHeight && pixelScale == cachedPixelScale
+        && artworkInUse == cachedArtwork)
+        return;
 
-        const int cacheWidth = juce::roundToInt ((float) width * pixelScale);
-        const int cacheHeight = juce::roundToInt ((float) height * pixelScale);
-        if (cacheWidth > 0 && cacheHeight > 0)
-        {
-            cache = juce::Image (juce::Image::ARGB, cacheWidth, cacheHeight, false, juce::SoftwareImageType());
-            juce::Graphics cacheGraphics (cache);
-            cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
-            cacheGraphics.fillAll (chassisBlack);
-            cacheGraphics.addTransform (designTransform (width, height));
-            paintStaticFaceplate (cacheGraphics);
-        }
-    }
+    cachedWidth = width;
+    cachedHeight = height;
+    cachedPixelScale = pixelScale;
+    cachedArtwork = artworkInUse;
 
-    if (cache.isValid())
-        g.drawImageTransformed (cache, juce::AffineTransform::scale (1.0f / pixelScale));
-    else
-        g.fillAll (chassisBlack);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.addTransform (designTransform (width, height));
-    paintPilotLamp (g, pilotOpacity);
+    // The software renderer's own image type, so the copy is a plain blit.
+    cache = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) width * pixelScale),
+                         juce::roundToInt ((float) height * pixelScale), false, juce::SoftwareImageType());
+    juce::Graphics cacheGraphics (cache);
+    cacheGraphics.addTransform (juce::AffineTransform::scale (pixelScale));
+    cacheGraphics.fillAll (chassisBlack);
+    cacheGraphics.addTransform (designTransform (width, height));
+    paintStaticFaceplate (cacheGraphics);
 }
 } // namespace vesk::editor
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 namespace vesk::editor
 {
@@ -39,16 +40,27 @@ void paintStaticFaceplate (juce::Graphics& g);
 // faceplate overlaps it, so it can go on top of the static part.
 void paintPilotLamp (juce::Graphics& g, float opacity);
 
-// Paints the faceplate for an editor of the given size. The static part is rendered once
-// per size, display scale and artwork into an image at device resolution, then copied pixel
-// for pixel; only the lamp is drawn on every repaint. This keeps a whole repaint of the
-// largest editor within a few milliseconds.
+// Paints the faceplate for an editor of the given size. Where it gives exactly the pixels of
+// painting directly, the static part is rendered once per size, display scale and artwork
+// into an image at device resolution and copied pixel for pixel; only the lamp is drawn on
+// every repaint, which keeps a whole repaint of the largest editor within a few
+// milliseconds. Anywhere else (a scale that leaves part of a device pixel at an edge, an
+// origin between device pixels, a renderer other than the software one) it paints directly.
 class FaceplatePainter
 {
 public:
     void paint (juce::Graphics& g, int width, int height, float pilotOpacity);
 
+    // Whether the last paint copied the cache rather than painting directly.
+    bool paintedFromCache = false;
+
+    // The device pixel scale at which a cache reproduces a direct paint under this device
+    // transform exactly; empty when it cannot.
+    static std::optional<float> exactCacheScale (const juce::AffineTransform& device, int width, int height);
+
 private:
+    void updateCache (int width, int height, float pixelScale);
+
     juce::Image cache;
     int cachedWidth = 0, cachedHeight = 0;
     float cachedPixelScale = 0.0f;

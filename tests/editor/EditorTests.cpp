@@ -452,15 +452,20 @@ TEST_F (EditorFixture, paintsWithAndWithoutArtwork)
 }
 
 // The faceplate drawn straight through, the way the editor would without its cache.
-juce::Image paintFaceplateDirectly (int width, int height, float pilotOpacity)
+void paintFaceplateDirectly (juce::Graphics& g, int width, int height, float pilotOpacity)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
     g.fillAll (juce::Colour (0xFF030404));
     const auto mapping = vesk::editor::designMapping (width, height);
     g.addTransform (juce::AffineTransform::scale (mapping.scale).translated (mapping.offsetX, mapping.offsetY));
     vesk::editor::paintStaticFaceplate (g);
     vesk::editor::paintPilotLamp (g, pilotOpacity);
+}
+
+juce::Image paintFaceplateDirectly (int width, int height, float pilotOpacity)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    paintFaceplateDirectly (g, width, height, pilotOpacity);
     return image;
 }
 
@@ -469,6 +474,21 @@ juce::Image paintFaceplateThroughEditor (Editor& e)
     juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
     juce::Graphics g (image);
     e.paint (g);
+    return image;
+}
+
+// A component of width x height painted onto a display at `scale` device pixels per
+// component pixel with its origin at device point `origin`, clipped to its bounds as the
+// framework clips a component.
+template <typename Paint>
+juce::Image paintOnDevice (int width, int height, float scale, juce::Point<float> origin, Paint&& paint)
+{
+    juce::Image image (juce::Image::ARGB, (int) std::ceil ((float) width * scale + origin.x) + 2,
+                       (int) std::ceil ((float) height * scale + origin.y) + 2, true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale).translated (origin));
+    g.reduceClipRegion (0, 0, width, height);
+    paint (g);
     return image;
 }
 
@@ -501,6 +521,43 @@ TEST_F (EditorFixture, theCachedFaceplateEqualsDrawingItDirectly)
 
     vesk::editor::ScopedArtworkOverride noArtwork ({});
     check (960, 500, 0.3f); // other artwork renders a new cache
+}
+
+TEST (FaceplatePainter, givesThePixelsOfADirectPaintAtEveryScaleAndOffset)
+{
+    const struct
+    {
+        int width, height;
+        float scale;
+        juce::Point<float> origin;
+        bool cached; // whether the cache can reproduce the direct paint
+    } cases[] = {
+        { 1536, 800, 1.0f, {}, true },
+        { 1536, 800, 1.25f, {}, true },           // 1920 x 1000 device pixels
+        { 961, 501, 1.25f, {}, false },           // 1201.25 x 626.25: a part pixel at the edges
+        { 960, 500, 1.5f, {}, true },             // 1440 x 750
+        { 961, 501, 1.5f, {}, false },            // 1441.5 x 751.5
+        { 960, 500, 2.0f, { 3.0f, 5.0f }, true }, // whole-pixel offset
+        { 960, 500, 1.0f, { 0.5f, 0.25f }, false },
+        { 960, 500, 1.25f, { 1.25f, 2.5f }, false }, // a component at (1, 2) in its window
+    };
+
+    vesk::editor::ensureAssetsLoaded();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " at " + juce::String (c.scale)
+                      + ", origin " + c.origin.toString());
+        vesk::editor::FaceplatePainter painter;
+        const auto paint = [&] (juce::Graphics& g) { painter.paint (g, c.width, c.height, 0.6f); };
+
+        paintOnDevice (c.width, c.height, c.scale, c.origin, paint); // fills any cache
+        const auto painted = paintOnDevice (c.width, c.height, c.scale, c.origin, paint);
+        EXPECT_EQ (painter.paintedFromCache, c.cached);
+
+        const auto direct = paintOnDevice (c.width, c.height, c.scale, c.origin, [&] (juce::Graphics& g)
+                                           { paintFaceplateDirectly (g, c.width, c.height, 0.6f); });
+        EXPECT_TRUE (samePixels (painted, direct));
+    }
 }
 
 TEST_F (EditorFixture, anOddShapeIsLetterboxedWithChassisBlack)
