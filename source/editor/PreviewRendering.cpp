@@ -6,24 +6,48 @@ constexpr const char* previewOption = "--render-preview=";
 constexpr int previewDelayMs = 450;
 } // namespace
 
-juce::File previewFileFromCommandLine (const juce::String& commandLine)
+namespace
 {
-    auto tokens = juce::StringArray::fromTokens (commandLine.trim(), " \n\r\t", "\"");
-    tokens.trim();
-    tokens.removeEmptyStrings (true);
+bool isWrappedIn (const juce::String& text, juce::juce_wchar quote)
+{
+    return text.length() >= 2 && text[0] == quote && text.getLastCharacter() == quote;
+}
 
-    for (auto token : tokens)
+// Removes one pair of double or single quotes around the whole text.
+juce::String withoutSurroundingQuotes (const juce::String& text)
+{
+    if (isWrappedIn (text, '"') || isWrappedIn (text, '\''))
+        return text.substring (1, text.length() - 1);
+    return text;
+}
+
+bool startsOrEndsWithQuote (const juce::String& text)
+{
+    for (const auto quote : { '"', '\'' })
+        if (text.startsWithChar (quote) || text.endsWithChar (quote))
+            return true;
+    return false;
+}
+} // namespace
+
+juce::File previewFileFromArguments (const juce::StringArray& arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i)
     {
-        // A stand-alone app's parameter string quotes every argument that holds a space, so
-        // the shell's --render-preview="/a b.png" arrives as "--render-preview=/a b.png".
-        if (token.isQuotedString())
-            token = token.unquoted();
+        // A launcher may quote the whole argument: "--render-preview=/a b.png".
+        const auto argument = isWrappedIn (arguments[i], '"') ? withoutSurroundingQuotes (arguments[i]) : arguments[i];
 
-        if (! token.startsWith (previewOption))
+        if (! argument.startsWith (previewOption))
             continue;
 
-        const auto path = token.fromFirstOccurrenceOf ("=", false, false).unquoted();
-        if (path.isEmpty())
+        const auto path = withoutSurroundingQuotes (argument.fromFirstOccurrenceOf ("=", false, false));
+
+        // A quote left over, inside or at one end, means the quoting went wrong somewhere
+        // between the user and here; so does a next argument that is not an option: most
+        // likely the rest of an unquoted path split at a space. Guessing could overwrite an
+        // unrelated file, so nothing is written.
+        const auto nextIsStray = i + 1 < arguments.size() && ! arguments[i + 1].startsWithChar ('-');
+        if (path.isEmpty() || path.containsChar ('"') || startsOrEndsWithQuote (path) || nextIsStray)
             return {};
 
         return juce::File::getCurrentWorkingDirectory().getChildFile (path);
@@ -55,7 +79,7 @@ bool writeComponentSnapshot (juce::Component& component, const juce::File& file)
 
 void maybeRenderStandalonePreview (juce::Component& editor)
 {
-    const auto file = previewFileFromCommandLine (juce::JUCEApplicationBase::getCommandLineParameters());
+    const auto file = previewFileFromArguments (juce::JUCEApplicationBase::getCommandLineParameterArray());
     if (file == juce::File())
         return;
 

@@ -629,33 +629,46 @@ TEST_F (EditorFixture, theSnapshotHasTheEditorsSize)
 
 struct PreviewCase
 {
-    const char* commandLine;
-    const char* expectedPath; // empty: no rendering
+    std::vector<const char*> arguments; // as the system hands them over: argv without the program
+    const char* expectedPath;           // empty: no rendering
 };
 
 class PreviewOption : public testing::TestWithParam<PreviewCase> {};
 
 TEST_P (PreviewOption, findsThePathOfTheFirstOption)
 {
-    const auto& c = GetParam();
-    const auto file = previewFileFromCommandLine (c.commandLine);
-    EXPECT_EQ (file.getFullPathName(), juce::String (c.expectedPath)) << c.commandLine;
+    juce::StringArray arguments;
+    for (const auto* argument : GetParam().arguments)
+        arguments.add (juce::CharPointer_UTF8 (argument));
+
+    EXPECT_EQ (previewFileFromArguments (arguments).getFullPathName(), juce::String (GetParam().expectedPath))
+        << arguments.joinIntoString (" | ");
 }
 
-INSTANTIATE_TEST_SUITE_P (CommandLines, PreviewOption,
-                          testing::Values (PreviewCase { "--render-preview=/tmp/a.png", "/tmp/a.png" },
-                                           PreviewCase { "  --render-preview=\"/tmp/with space/a.png\"  ", "/tmp/with space/a.png" },
-                                           PreviewCase { "--render-preview=/tmp/first.png --render-preview=/tmp/second.png", "/tmp/first.png" },
-                                           PreviewCase { "-x\t--render-preview=/tmp/tab.png", "/tmp/tab.png" },
-                                           // How the stand-alone app hands over an argument with a space.
-                                           PreviewCase { "\"--render-preview=/tmp/with space/b.png\" -x", "/tmp/with space/b.png" },
-                                           PreviewCase { "--render-preview=", "" },
-                                           PreviewCase { "--RENDER-PREVIEW=/tmp/a.png", "" },
-                                           PreviewCase { "", "" }));
+INSTANTIATE_TEST_SUITE_P (
+    Arguments, PreviewOption,
+    testing::Values (PreviewCase { { "--render-preview=/tmp/a.png" }, "/tmp/a.png" },
+                     // The shell removed the quotes of --render-preview="/tmp/out dir/a.png".
+                     PreviewCase { { "--render-preview=/tmp/out dir/editor L.png" }, "/tmp/out dir/editor L.png" },
+                     // A launcher passed '--render-preview="/tmp/out dir/editor L.png"'.
+                     PreviewCase { { "--render-preview=\"/tmp/out dir/editor L.png\"" }, "/tmp/out dir/editor L.png" },
+                     PreviewCase { { "--render-preview='/tmp/out dir/a.png'" }, "/tmp/out dir/a.png" },
+                     PreviewCase { { "\"--render-preview=/tmp/with space/b.png\"", "-x" }, "/tmp/with space/b.png" },
+                     PreviewCase { { "--render-preview=/tmp/Bob's/c.png" }, "/tmp/Bob's/c.png" },
+                     PreviewCase { { "-x", "--render-preview=/tmp/first.png", "--render-preview=/tmp/second.png" }, "/tmp/first.png" },
+                     // Ambiguous: a stray quote, or the rest of a path split at a space.
+                     PreviewCase { { "--render-preview=\"/tmp/out" , "dir/a.png\"" }, "" },
+                     PreviewCase { { "--render-preview=/tmp/out", "dir/a.png" }, "" },
+                     PreviewCase { { "--render-preview=/tmp/a\"b.png" }, "" },
+                     PreviewCase { { "--render-preview=/tmp/a.png'" }, "" },
+                     PreviewCase { { "--render-preview=\"\"" }, "" },
+                     PreviewCase { { "--render-preview=" }, "" },
+                     PreviewCase { { "--RENDER-PREVIEW=/tmp/a.png" }, "" },
+                     PreviewCase { {}, "" }));
 
 TEST (PreviewOption, aRelativePathIsResolvedAgainstTheWorkingFolder)
 {
-    EXPECT_EQ (previewFileFromCommandLine ("--render-preview=shot.png"),
+    EXPECT_EQ (previewFileFromArguments ({ "--render-preview=shot.png" }),
                juce::File::getCurrentWorkingDirectory().getChildFile ("shot.png"));
 }
 } // namespace

@@ -2,8 +2,9 @@
 # Starts the built Standalone headless under Xvfb, as a user would start it, with a
 # HOME of its own.
 #
-#   check-standalone.sh preview APP     renders the editor with --render-preview=FILE and
-#                                       expects it to write a 1536 x 800 PNG and quit by itself
+#   check-standalone.sh preview APP     renders the editor with --render-preview=FILE, FILE
+#                                       quoted or not, and expects it to write a 1536 x 800 PNG
+#                                       there and quit by itself
 #   check-standalone.sh start-stop APP  starts it, expects it still running after a few
 #                                       seconds, then stops it and expects no crash
 set -u
@@ -31,28 +32,42 @@ case "$mode" in
     preview)
         grep -aq -- "--render-preview=" "$app" || fail "the Standalone has no --render-preview option"
 
-        image="$work/new folder/preview.png"   # in a folder that does not exist yet, with a space in its name
-        timeout 120 bash -c 'xvfb-run -a -s "-screen 0 1920x1080x24" "$1" "--render-preview=$2"' _ "$app" "$image" \
-            > "$work/log" 2>&1
-        status=$?
-        [ $status -eq 124 ] && fail "the Standalone did not quit within 120 s after rendering; its output: $(cat "$work/log")"
-        [ $status -eq 0 ] || fail "the Standalone exited with status $status; its output: $(cat "$work/log")"
-        [ -f "$image" ] || fail "no image at '$image'; the Standalone's output: $(cat "$work/log")"
+        # Renders with the one argument $1 and checks the PNG at $2.
+        check_preview() {
+            local argument="$1" image="$2"
+            timeout 120 bash -c 'xvfb-run -a -s "-screen 0 1920x1080x24" "$1" "$2"' _ "$app" "$argument" \
+                > "$work/log" 2>&1
+            local status=$?
+            [ $status -eq 124 ] && fail "the Standalone did not quit within 120 s after rendering; its output: $(cat "$work/log")"
+            [ $status -eq 0 ] || fail "the Standalone exited with status $status; its output: $(cat "$work/log")"
+            [ -f "$image" ] || fail "no image at '$image' for the argument '$argument'; the Standalone's output: $(cat "$work/log")"
 
-        signature="$(od -An -tx1 -N8 "$image" | tr -d ' \n')"
-        [ "$signature" = "89504e470d0a1a0a" ] || fail "'$image' is not a PNG file (starts with $signature)"
+            local signature
+            signature="$(od -An -tx1 -N8 "$image" | tr -d ' \n')"
+            [ "$signature" = "89504e470d0a1a0a" ] || fail "'$image' is not a PNG file (starts with $signature)"
 
-        read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$image")
-        width=$(( (w1 << 24) | (w2 << 16) | (w3 << 8) | w4 ))
-        height=$(( (h1 << 24) | (h2 << 16) | (h3 << 8) | h4 ))
-        # With no size remembered, the editor opens at its full size.
-        [ "$width" -eq 1536 ] && [ "$height" -eq 800 ] || fail "the preview is ${width} x ${height}, not 1536 x 800"
+            local w1 w2 w3 w4 h1 h2 h3 h4
+            read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$image")
+            width=$(( (w1 << 24) | (w2 << 16) | (w3 << 8) | w4 ))
+            height=$(( (h1 << 24) | (h2 << 16) | (h3 << 8) | h4 ))
+            # With no size remembered, the editor opens at its full size.
+            [ "$width" -eq 1536 ] && [ "$height" -eq 800 ] || fail "the preview is ${width} x ${height}, not 1536 x 800"
 
-        # A faceplate full of artwork does not compress to almost nothing.
-        bytes=$(stat -c %s "$image")
-        [ "$bytes" -gt 100000 ] || fail "the preview is only $bytes bytes: nothing was drawn"
+            # A faceplate full of artwork does not compress to almost nothing.
+            bytes=$(stat -c %s "$image")
+            [ "$bytes" -gt 100000 ] || fail "the preview is only $bytes bytes: nothing was drawn"
+        }
 
-        echo "preview: ${width} x ${height} PNG, $bytes bytes"
+        # In a folder that does not exist yet, with a space in its name: as a shell passes
+        # --render-preview="PATH" (quotes removed), and as a launcher passes the argument with
+        # the quotes still in it. Neither may write to the path cut at the space.
+        image="$work/new folder/preview.png"
+        check_preview "--render-preview=$image" "$image"
+        quoted="$work/out dir/editor L.png"
+        check_preview "--render-preview=\"$quoted\"" "$quoted"
+        [ ! -e "$work/new" ] && [ ! -e "$work/out" ] || fail "a preview was written to a path cut at its space"
+
+        echo "preview: ${width} x ${height} PNG, $bytes bytes, with and without quotes in the argument"
         ;;
 
     start-stop)
