@@ -74,8 +74,20 @@ target_compile_definitions(VeskQ84D
         JucePlugin_LV2URI="${VESK_LV2_URI}"
         VESK_COMPANY_WEBSITE="${VESK_COMPANY_WEBSITE}")
 
+# Documents from disks and hosts are parsed by pugixml, linked statically so the bundles
+# depend on no further shared library (Debian: libpugixml-dev; macOS: a static pugixml,
+# e.g. built from source with BUILD_SHARED_LIBS=OFF, found through CMAKE_PREFIX_PATH).
+find_package(pugixml 1.11 CONFIG REQUIRED)
+if(TARGET pugixml::static)
+    set(VESK_PUGIXML pugixml::static)
+else()
+    message(WARNING "No static pugixml: the plug-in bundles will need the shared library at run time")
+    set(VESK_PUGIXML pugixml::pugixml)
+endif()
+
 target_link_libraries(VeskQ84D
     PRIVATE
+        ${VESK_PUGIXML}
         vesk::schematic
         juce::juce_audio_utils
         juce::juce_dsp

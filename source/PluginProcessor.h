@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,14 @@ private:
     // the resize of an open editor, done on the message thread.
     void applyRestoredOversampling();
     void resizeOpenEditor();
+
+    // Stores and deletes apply their one change to the presets file as it is on disk at that
+    // moment, so what other instances saved meanwhile is kept. The change returns whether it
+    // changed anything.
+    void changeUserPresets (const std::function<bool (std::vector<UserPreset>&)>& change);
+
+    // The last change could not be written: the next one builds on this instance's list.
+    bool userPresetsUnsaved = false;
 
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.

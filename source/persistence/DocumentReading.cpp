@@ -1,5 +1,7 @@
 #include "DocumentReading.h"
 
+#include <pugixml.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -45,121 +47,96 @@ void appendUtf8 (std::string& out, juce::uint32 codePoint)
     }
 }
 
-bool startsWith (juce::String::CharPointerType text, const char* prefix)
+// Text from the XML library, which passes character references such as &#xD800; through as
+// malformed UTF-8: decoded the same careful way as the bytes of a file.
+juce::String textFromLibrary (const pugi::char_t* text)
 {
-    for (; *prefix != 0; ++prefix, ++text)
-        if (*text != (juce::juce_wchar) (unsigned char) *prefix)
-            return false;
-
-    return true;
+    return textFromUtf8 (text, std::strlen (text));
 }
 
-// Moves text past the next occurrence of terminator; false when there is none.
-bool skipPast (juce::String::CharPointerType& text, const char* terminator)
+// The element tree of the framework for a parsed element, or null when it nests deeper than
+// any document of ours or carries a name the framework's elements cannot hold. The library
+// has already refused everything that is not well-formed.
+std::unique_ptr<juce::XmlElement> elementFromNode (const pugi::xml_node& node, int depth)
 {
-    for (; ! text.isEmpty(); ++text)
+    const auto tagName = textFromLibrary (node.name());
+
+    if (depth > maximumNestingDepth || ! juce::XmlElement::isValidXmlName (tagName))
+        return {};
+
+    auto element = std::make_unique<juce::XmlElement> (tagName);
+
+    for (const auto& attribute : node.attributes())
     {
-        if (startsWith (text, terminator))
+        const auto name = textFromLibrary (attribute.name());
+
+        if (! juce::XmlElement::isValidXmlName (name))
+            return {};
+
+        // The first of repeated attributes counts, as in the framework's own reader.
+        if (! element->hasAttribute (name))
+            element->setAttribute (name, textFromLibrary (attribute.value()));
+    }
+
+    for (const auto& child : node.children())
+    {
+        if (child.type() == pugi::node_element)
         {
-            text += (int) std::strlen (terminator);
-            return true;
+            auto childElement = elementFromNode (child, depth + 1);
+
+            if (childElement == nullptr)
+                return {};
+
+            element->addChildElement (childElement.release());
+        }
+        else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        {
+            element->addTextElement (textFromLibrary (child.value()));
         }
     }
 
-    return false;
+    return element;
 }
 
-// True when the framework's XML parser can be given the text without risk. It follows the
-// parser's own reading of tags, quoted attribute values, comments and CDATA sections closely
-// enough never to underestimate the nesting.
-bool isSafeForXmlParser (const juce::String& text)
+// UTF-16 after its byte-order mark as text, ending at the first zero character; an unpaired
+// surrogate or a dangling last byte becomes U+FFFD.
+juce::String textFromUtf16 (const juce::uint8* bytes, size_t numBytes, bool bigEndian)
 {
-    const auto documentStart = text.getCharPointer().findEndOfWhitespace();
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    while (! p.isEmpty())
+    const auto unitAt = [&] (size_t i)
     {
-        if (p.getAndAdvance() != '<')
-            continue;
+        return (juce::uint32) (bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8));
+    };
 
-        if (startsWith (p, "!--"))
+    std::string utf8;
+
+    for (size_t i = 2; i < numBytes; i += 2)
+    {
+        if (i + 1 >= numBytes)
         {
-            if (! skipPast (p, "-->"))
-                return true; // the parser reports the unterminated comment itself
-            continue;
+            appendUtf8 (utf8, 0xfffd);
+            break;
         }
 
-        if (startsWith (p, "![CDATA["))
+        auto codePoint = unitAt (i);
+
+        if (codePoint == 0)
+            break;
+
+        if (codePoint >= 0xd800 && codePoint <= 0xdbff && i + 3 < numBytes
+            && unitAt (i + 2) >= 0xdc00 && unitAt (i + 2) <= 0xdfff)
         {
-            if (! skipPast (p, "]]>"))
-                return true;
-            continue;
+            codePoint = 0x10000 + ((codePoint - 0xd800) << 10) + (unitAt (i + 2) - 0xdc00);
+            i += 2;
+        }
+        else if (codePoint >= 0xd800 && codePoint <= 0xdfff)
+        {
+            codePoint = 0xfffd;
         }
 
-        if (*p == '!')
-            return false; // DOCTYPE, ENTITY and friends never appear in our documents
-
-        if (*p == '?')
-        {
-            // Only the XML declaration at the very start: the framework's parser loops
-            // forever on a processing instruction followed by text inside an element.
-            if ((p - 1).getAddress() != documentStart.getAddress())
-                return false;
-
-            if (! skipPast (p, "?>"))
-                return true;
-            continue;
-        }
-
-        if (*p == '/')
-        {
-            depth = juce::jmax (0, depth - 1);
-            skipPast (p, ">");
-            continue;
-        }
-
-        if (++depth > maximumNestingDepth)
-            return false;
-
-        // The rest of the opening tag: attributes, with '>' and '/' allowed inside quotes.
-        while (! p.isEmpty())
-        {
-            const auto c = *p;
-
-            if (c == '"' || c == '\'')
-            {
-                ++p;
-                while (! p.isEmpty() && *p != c)
-                    ++p;
-
-                if (! p.isEmpty())
-                    ++p;
-
-                continue;
-            }
-
-            if (c == '/' && p[1] == '>')
-            {
-                depth = juce::jmax (0, depth - 1);
-                p += 2;
-                break;
-            }
-
-            if (c == '>')
-            {
-                ++p;
-                break;
-            }
-
-            if (c == '<')
-                break; // a malformed tag; count the next one as a new element
-
-            ++p;
-        }
+        appendUtf8 (utf8, codePoint);
     }
 
-    return true;
+    return juce::String::fromUTF8 (utf8.c_str(), (int) utf8.size());
 }
 
 bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
@@ -377,16 +354,40 @@ bool readTextFile (const juce::File& file, juce::String& text)
     if (! file.loadFileAsData (bytes))
         return false;
 
-    text = textFromUtf8 (bytes.getData(), bytes.getSize());
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    const auto size = bytes.getSize();
+
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+        text = textFromUtf16 (data, size, data[0] == 0xfe);
+    else
+        text = textFromUtf8 (data, size);
+
     return true;
 }
 
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text)
 {
-    if (! isSafeForXmlParser (text))
+    // Escapes and CDATA sections are read; processing instructions, comments and the XML
+    // declaration are skipped wherever they stand. The document type is kept in the tree
+    // only so that it can be refused below: our documents never declare one.
+    constexpr auto options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_doctype;
+
+    pugi::xml_document document;
+    const auto* utf8 = text.toRawUTF8();
+
+    if (! document.load_buffer (utf8, std::strlen (utf8), options, pugi::encoding_utf8))
         return {};
 
-    return juce::parseXML (text);
+    for (const auto& node : document.children())
+        if (node.type() == pugi::node_doctype)
+            return {};
+
+    const auto root = document.document_element();
+
+    if (root.empty())
+        return {};
+
+    return elementFromNode (root, 1);
 }
 
 juce::var parseJson (const juce::String& text)

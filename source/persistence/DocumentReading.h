@@ -5,21 +5,22 @@
 // Reading and writing the documents that persist: the user presets file, the editor size
 // file and the host's state block. Their bytes come from disk or from a host and may be
 // anything, so everything here is written for hostile input: no read past the data, no
-// integer overflow, no unbounded recursion in the framework's parsers, and a file is only
-// replaced once its new content has been written completely.
+// integer overflow, no unbounded recursion, and a file is only replaced once its new content
+// has been written completely.
 namespace documentReading
 {
 // UTF-8 bytes as text, ending at the first zero byte. A leading byte-order mark is skipped
 // and every malformed sequence becomes U+FFFD, so nothing is read beyond numBytes.
 juce::String textFromUtf8 (const void* data, size_t numBytes);
 
-// The whole file as text; false when it is not a readable file.
+// The whole file as text, in UTF-8 or, after a byte-order mark, UTF-16 of either byte order;
+// false when it is not a readable file.
 bool readTextFile (const juce::File& file, juce::String& text);
 
-// Parses an XML document with the framework's parser, after refusing what that parser
-// cannot take safely: declarations such as DOCTYPE and ENTITY (whose entities it expands
-// recursively) and elements nested deeper than any document of ours. Null when refused or
-// malformed.
+// Parses an XML document with a parser made for untrusted input and returns it as the
+// framework's element tree. Refused (null): malformed text, a document type declaration
+// (our documents never carry one, and its entities are not expanded), and elements nested
+// deeper than any document of ours.
 std::unique_ptr<juce::XmlElement> parseXml (const juce::String& text);
 
 // Parses JSON with the framework's parser, after refusing nesting deeper than any document of

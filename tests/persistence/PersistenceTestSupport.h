@@ -37,6 +37,25 @@ inline void writeBytes (const juce::File& file, const std::string& bytes)
     ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
 }
 
+inline std::string fromBase64 (const char* base64)
+{
+    juce::MemoryOutputStream bytes;
+    EXPECT_TRUE (juce::Base64::convertFromBase64 (bytes, base64));
+    return { static_cast<const char*> (bytes.getData()), bytes.getDataSize() };
+}
+
+// Presets files found by fuzzing, on which the framework's XML parser read past its buffer
+// and looped forever.
+inline std::string fileThatOverranTheParser()
+{
+    return fromBase64 ("PFVTRVJfUFJFU0VUUz48UFJFICYjMjMyOyAgImErYSJlblM+PFBSRSAmI1gAMjsgICJhbGEi//////////////8gAHJlc2V0PjwvVVNFUl9QUkVTRVRTPg==");
+}
+
+inline std::string fileThatHungTheParser()
+{
+    return fromBase64 ("PFVTRVNFVFM+PFBSRVNFbSBpZD0iaYuPiovd34mebHVlPSIxZTQwIi8+NDw/OHBhciI/PgoKYW0gaWQ9InVua25vd24iIHY8VVNFUg==");
+}
+
 inline std::string readBytes (const juce::File& file)
 {
     juce::MemoryBlock block;

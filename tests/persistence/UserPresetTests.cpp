@@ -1,7 +1,9 @@
 #include "PersistenceTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <regex>
 
 using namespace persistencetest;
 
@@ -29,6 +31,37 @@ std::string repeated (const std::string& text, int times)
     for (int i = 0; i < times; ++i)
         result += text;
     return result;
+}
+
+// The text in UTF-16 after a byte-order mark, encoded here from its UTF-8 by hand.
+std::string utf16 (const std::string& utf8Text, bool bigEndian)
+{
+    std::string bytes;
+    const auto appendUnit = [&] (juce::uint32 unit)
+    {
+        const auto high = (char) (unit >> 8), low = (char) (unit & 0xff);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+
+    appendUnit (0xfeff);
+
+    for (auto p = juce::CharPointer_UTF8 (utf8Text.c_str()); ! p.isEmpty();)
+    {
+        const auto codePoint = (juce::uint32) p.getAndAdvance();
+
+        if (codePoint >= 0x10000)
+        {
+            appendUnit (0xd800 + ((codePoint - 0x10000) >> 10));
+            appendUnit (0xdc00 + ((codePoint - 0x10000) & 0x3ff));
+        }
+        else
+        {
+            appendUnit (codePoint);
+        }
+    }
+
+    return bytes;
 }
 
 using UserPresets = PersistenceTest;
@@ -135,9 +168,21 @@ TEST_F (UserPresets, loadingSkipsExactlyTheMalformedEntries)
         { "nesting far deeper than a presets file is refused",
           "<USER_PRESETS>" + repeated ("<a>", 100000) + "</USER_PRESETS>",
           {} },
-        { "a processing instruction inside the document, on which the parser would loop forever, is refused",
+        { "processing instructions and text anywhere are skipped",
           presetsDocument (R"(<PRESET name="P"><?pi x?>text<PARAM id="input" value="1"/></PRESET>)"),
-          {} },
+          { { "P", { { "input", 1.0f } } } } },
+        { "a style sheet line before the root, and a comment before the declaration",
+          "<!-- saved by hand -->\n<?xml version=\"1.0\"?>\n<?xml-stylesheet type=\"text/xsl\" href=\"presets.xsl\"?>\n"
+          "<USER_PRESETS><PRESET name=\"S\"><PARAM id=\"mix\" value=\"0.25\"/></PRESET></USER_PRESETS>",
+          { { "S", { { "mix", 0.25f } } } } },
+        { "UTF-16, little-endian, with its byte-order mark",
+          utf16 (presetsDocument ("<PRESET name=\"Caf\xc3\xa9 \xf0\x9f\x8e\xb8\"><PARAM id=\"low\" value=\"-3\"/></PRESET>"), false),
+          { { juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb8")), { { "low", -3.0f } } } } },
+        { "UTF-16, big-endian, with its byte-order mark",
+          utf16 (presetsDocument ("<PRESET name=\"B\"><PARAM id=\"air\" value=\"2\"/></PRESET>"), true),
+          { { "B", { { "air", 2.0f } } } } },
+        { "a file on which the framework's parser read past its buffer", fileThatOverranTheParser(), {} },
+        { "a file on which the framework's parser looped forever", fileThatHungTheParser(), {} },
         { "malformed UTF-8 becomes replacement characters",
           presetsDocument ("<PRESET name=\"Caf\xe9\"><PARAM id=\"input\" value=\"1\"/></PRESET>"),
           { { juce::String (juce::CharPointer_UTF8 ("Caf\xef\xbf\xbd")), { { "input", 1.0f } } } } },
@@ -327,23 +372,108 @@ TEST_F (UserPresets, deleteClearsTheCurrentNameOnlyForThatPreset)
     }
 }
 
-TEST_F (UserPresets, twoInstancesShareTheFileAndTheLastSaveDecides)
+TEST_F (UserPresets, storeAndDeleteApplyToTheFileAsItIsNow)
 {
+    const auto namesOnDisk = []
+    {
+        VeskSchematicPluginAudioProcessor reader;
+        std::vector<juce::String> names;
+        for (const auto& preset : reader.userPresets)
+            names.push_back (preset.name);
+        return names;
+    };
+    using Names = std::vector<juce::String>;
+
     VeskSchematicPluginAudioProcessor first;
     first.storeUserPreset ("One");
 
     VeskSchematicPluginAudioProcessor second; // reads the file as the first left it
-    ASSERT_EQ (second.userPresets.size(), 1u);
     second.storeUserPreset ("Two");
 
-    EXPECT_EQ (first.userPresets.size(), 1u); // an existing instance does not see the change
-    first.storeUserPreset ("Three");
+    first.storeUserPreset ("Three"); // its list still lacks Two, the file does not
+    EXPECT_EQ (namesOnDisk(), (Names { "One", "Two", "Three" }));
+    EXPECT_EQ (listOf (first).size(), 3u); // refreshed from the file
 
-    VeskSchematicPluginAudioProcessor third;
-    std::vector<juce::String> names;
-    for (const auto& preset : third.userPresets)
-        names.push_back (preset.name);
-    EXPECT_EQ (names, (std::vector<juce::String> { "One", "Three" }));
+    // Second's list is [One, Two]: index 1 is Two, wherever the file holds it.
+    second.deleteUserPreset (1);
+    EXPECT_EQ (namesOnDisk(), (Names { "One", "Three" }));
+
+    // First still lists Two, which is gone: deleting it changes nothing on disk, and its
+    // list now shows the file.
+    first.deleteUserPreset (1);
+    EXPECT_EQ (namesOnDisk(), (Names { "One", "Three" }));
+    EXPECT_EQ (listOf (first).size(), 2u);
+
+    // A preset stored again elsewhere under the same name holds other values: it is not the
+    // one this instance's user picked, so it stays.
+    setPlain (second, "drive", 0.75f);
+    second.storeUserPreset ("One");
+    first.deleteUserPreset (0);
+    EXPECT_EQ (namesOnDisk(), (Names { "One", "Three" }));
+    EXPECT_EQ (first.userPresets[0].values.at ("drive"), rawValue (second, "drive"));
+
+    first.deleteUserPreset (0); // now it is the one shown
+    EXPECT_EQ (namesOnDisk(), (Names { "Three" }));
+}
+
+TEST_F (UserPresets, anUnreadableFileIsMovedAsideNeverOverwritten)
+{
+    const auto goodText = presetsDocument (R"(<PRESET name="Kept"><PARAM id="input" value="1"/></PRESET>)");
+    const std::pair<const char*, std::string> unreadable[] = {
+        { "text that is not XML", "USER_PRESETS PRESET name=Warm" },
+        { "another root element", "<PRESETS><PRESET name=\"W\"><PARAM id=\"input\" value=\"1\"/></PRESET></PRESETS>" },
+        { "a document type declaration", "<!DOCTYPE USER_PRESETS><USER_PRESETS/>" },
+        { "UTF-16 without a byte-order mark", utf16 (goodText, false).substr (2) },
+        { "a file cut in the middle", goodText.substr (0, 70) },
+    };
+
+    const auto asideFiles = []
+    {
+        std::vector<std::string> contents;
+        for (const auto& entry : juce::RangedDirectoryIterator (presetsFile().getParentDirectory(), false, "*"))
+        {
+            const auto name = entry.getFile().getFileName();
+            if (name == "User Presets.xml")
+                continue;
+            EXPECT_TRUE (std::regex_match (name.toStdString(), std::regex (R"(User Presets \(unreadable \d{4}-\d\d-\d\d \d\d-\d\d-\d\d(, \d+)?\)\.xml)"))) << name;
+            contents.push_back (readBytes (entry.getFile()));
+        }
+        std::sort (contents.begin(), contents.end());
+        return contents;
+    };
+
+    for (const auto& [what, bytes] : unreadable)
+    {
+        testsupport::clearTemporaryHome();
+        writeBytes (presetsFile(), bytes);
+
+        VeskSchematicPluginAudioProcessor processor;
+        EXPECT_TRUE (processor.userPresets.empty()) << what;
+        processor.storeUserPreset ("New");
+
+        EXPECT_EQ (asideFiles(), std::vector<std::string> { bytes }) << what;
+        VeskSchematicPluginAudioProcessor reader;
+        ASSERT_EQ (reader.userPresets.size(), 1u) << what;
+        EXPECT_EQ (reader.userPresets[0].name, "New") << what;
+
+        // Damaged again, within the same second: the earlier copy stays beside the new one.
+        writeBytes (presetsFile(), "junk");
+        processor.storeUserPreset ("Newer");
+        auto expected = std::vector<std::string> { bytes, "junk" };
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (asideFiles(), expected) << what;
+    }
+
+    // A file damaged after it was loaded: it goes aside, and the change applies to the list
+    // this instance still shows.
+    testsupport::clearTemporaryHome();
+    writeBytes (presetsFile(), presetsDocument (R"(<PRESET name="A"><PARAM id="input" value="1"/></PRESET><PRESET name="B"><PARAM id="input" value="2"/></PRESET>)"));
+    VeskSchematicPluginAudioProcessor processor;
+    writeBytes (presetsFile(), "<USER_PRESETS><PRESET");
+    processor.deleteUserPreset (0);
+    EXPECT_EQ (asideFiles(), std::vector<std::string> { "<USER_PRESETS><PRESET" });
+    VeskSchematicPluginAudioProcessor reader;
+    EXPECT_EQ (listOf (reader), (PresetList { { "B", { { "input", 2.0f } } } }));
 }
 
 TEST_F (UserPresets, aFailedSaveKeepsThePreviousFileAndTheChangeInMemory)
