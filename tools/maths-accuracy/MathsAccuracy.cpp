@@ -1,8 +1,10 @@
 // Runs every single-precision input of each of the circuit's functions over its domain
 // through the scalar and the four-lane form, checks that both give the same bits, and
 // measures the error against the exact value in units in the last place of the result.
-// The reference is long double; where the exact value lies so near a rounding tie that
-// long double cannot tell, MPFR decides. log10 is also checked to be monotonic.
+// The quick reference is the C library's double-precision function (within a few units
+// of 2^-53, a hundred-millionth of a single-precision ulp); wherever that cannot settle
+// the answer (within a millionth of an ulp of a rounding tie, or past 0.9 ulp) MPFR at 256
+// bits decides. log10 is also checked to be monotonic.
 //
 //   vesk-maths-accuracy [--stride N] [--threads N] [--function NAME]
 //
@@ -46,12 +48,12 @@ struct Function
     std::vector<std::pair<std::uint32_t, std::uint32_t>> domains; // inclusive ranges of bit patterns
     float (*scalar) (float);
     schematic::lanes::Float4 (*vector) (schematic::lanes::Float4);
-    long double (*reference) (long double);
+    double (*reference) (double);
     int (*exact) (mpfr_t, const mpfr_t, mpfr_rnd_t);
     bool checkMonotonic;
 };
 
-constexpr long double ldrExponent = static_cast<long double> (2.6f);
+constexpr double ldrExponent = static_cast<double> (2.6f);
 
 int mpfrLdrPower (mpfr_t result, const mpfr_t x, mpfr_rnd_t rounding)
 {
@@ -67,23 +69,25 @@ const std::vector<Function> functions = {
     { "tanh", { { 0x00000000u, 0x7f800000u }, { 0x80000000u, 0xff800000u } },
       [] (float x) { return schematic::maths::tanh (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::tanh (x); },
-      [] (long double x) { return tanhl (x); }, mpfr_tanh, false },
-    { "exp", { { 0x00000000u, 0x7f800000u }, { 0x80000000u, 0xff800000u } },
+      [] (double x) { return std::tanh (x); }, mpfr_tanh, false },
+    // The circuit's exponentials are decays, e^x for x from -104 (where it rounds to 0) to 0.
+    { "exp", { { 0x00000000u, 0x00000000u }, { 0x80000000u, 0xc2d00000u } },
       [] (float x) { return schematic::maths::exp (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::exp (x); },
-      [] (long double x) { return expl (x); }, mpfr_exp, false },
-    { "exp10", { { 0x00000000u, 0x7f800000u }, { 0x80000000u, 0xff800000u } },
+      [] (double x) { return std::exp (x); }, mpfr_exp, false },
+    // Gains from decibels: 10^x for |x| up to 2, that is up to 40 dB either way.
+    { "exp10", { { 0x00000000u, 0x40000000u }, { 0x80000000u, 0xc0000000u } },
       [] (float x) { return schematic::maths::exp10 (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::exp10 (x); },
-      [] (long double x) { return powl (10.0L, x); }, mpfr_exp10, false },
+      [] (double x) { return std::pow (10.0, x); }, mpfr_exp10, false },
     { "log10", { { 0x00000001u, 0x7f800000u } },
       [] (float x) { return schematic::maths::log10 (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::log10 (x); },
-      [] (long double x) { return log10l (x); }, mpfr_log10, true },
+      [] (double x) { return std::log10 (x); }, mpfr_log10, true },
     { "ldrPower", { { 0x00000000u, 0x3f800000u } },
       [] (float x) { return schematic::maths::ldrPower (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::ldrPower (x); },
-      [] (long double x) { return powl (x, ldrExponent); }, mpfrLdrPower, false },
+      [] (double x) { return std::pow (x, ldrExponent); }, mpfrLdrPower, false },
 };
 
 // The spacing of single-precision numbers at |y|, subnormals included.
@@ -97,28 +101,27 @@ long double ulpAt (long double y)
     return std::ldexp (1.0L, exponent - 24);
 }
 
-// The correctly rounded single-precision value, from MPFR at 256 bits.
-float correctlyRounded (const Function& function, float x)
+// The error in ulps computed by MPFR at 256 bits, for the cases the quick reference cannot
+// settle. Never exactly 0.5 (no transcendental value of a float input is a tie), so the
+// comparison with half an ulp is exact.
+double exactErrorInUlps (const Function& function, float x, float actual, long double estimate)
 {
-    mpfr_t input, output;
-    mpfr_init2 (input, 256);
-    mpfr_init2 (output, 256);
+    mpfr_t input, exact, error;
+    mpfr_inits2 (256, input, exact, error, static_cast<mpfr_ptr> (nullptr));
     mpfr_set_flt (input, x, MPFR_RNDN);
-    function.exact (output, input, MPFR_RNDN);
-    // Round in two steps through a 24-bit MPFR number with single precision's exponent range.
-    const auto previousMin = mpfr_get_emin();
-    const auto previousMax = mpfr_get_emax();
-    mpfr_set_emin (-148);
-    mpfr_set_emax (128);
-    mpfr_t rounded;
-    mpfr_init2 (rounded, 24);
-    const int inexact = mpfr_set (rounded, output, MPFR_RNDN);
-    mpfr_subnormalize (rounded, inexact, MPFR_RNDN);
-    const float result = mpfr_get_flt (rounded, MPFR_RNDN);
-    mpfr_set_emin (previousMin);
-    mpfr_set_emax (previousMax);
-    mpfr_clears (input, output, rounded, nullptr);
-    return result;
+    function.exact (exact, input, MPFR_RNDN);
+    mpfr_set_flt (error, actual, MPFR_RNDN);
+    mpfr_sub (error, error, exact, MPFR_RNDN);
+    mpfr_abs (error, error, MPFR_RNDN);
+    mpfr_div_d (error, error, static_cast<double> (ulpAt (estimate)), MPFR_RNDN);
+    const int halfComparison = mpfr_cmp_d (error, 0.5);
+    double ulps = mpfr_get_d (error, MPFR_RNDN);
+    if (halfComparison > 0 && ulps <= 0.5)
+        ulps = 0.5000001;
+    if (halfComparison < 0 && ulps >= 0.5)
+        ulps = 0.4999999;
+    mpfr_clears (input, exact, error, static_cast<mpfr_ptr> (nullptr));
+    return ulps;
 }
 
 struct Tally
@@ -182,10 +185,10 @@ Tally checkRange (const Function& function, std::uint32_t first, std::uint32_t l
                 ++tally.falls;
             previous = actual;
 
-            const long double exact = function.reference (static_cast<long double> (x));
+            const long double exact = function.reference (static_cast<double> (x));
             double ulps = errorInUlps (actual, exact);
-            if (std::fabs (ulps - 0.5) < 1.0e-6)
-                ulps = bitsOfFloat (correctlyRounded (function, x)) == bitsOfFloat (actual) ? 0.5 : 0.5000001;
+            if (std::fabs (ulps - 0.5) < 1.0e-6 || (ulps > 0.9 && std::isfinite (ulps)))
+                ulps = exactErrorInUlps (function, x, actual, exact);
             if (ulps > 0.5)
                 ++tally.notCorrectlyRounded;
             if (ulps > tally.largestUlps)
