@@ -100,3 +100,14 @@ target_include_directories(VeskQ84D INTERFACE $<TARGET_PROPERTY:VeskQ84D,INCLUDE
 target_link_libraries(VeskQ84D INTERFACE vesk::schematic)
 
 vesk_enable_warnings_on_sources(${VESK_PLUGIN_SOURCES})
+
+# The whole audio path computes as written, as the circuit library does: the block code and
+# its meter smoothing, and the framework's oversampling filters and mixer.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    file(GLOB VESK_AUDIO_PATH_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/source/engine/*.cpp")
+    set_property(SOURCE ${VESK_AUDIO_PATH_SOURCES} "${CMAKE_SOURCE_DIR}/source/PluginProcessor.cpp"
+                 APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off -fno-fast-math)
+    get_target_property(VESK_JUCE_MODULES_PATH juce::juce_dsp INTERFACE_JUCE_MODULE_PATH)
+    set_property(SOURCE "${VESK_JUCE_MODULES_PATH}/juce_dsp/juce_dsp.cpp"
+                 APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off -fno-fast-math)
+endif()

@@ -1,10 +1,11 @@
 // The engine's speed at 48 kHz, stereo, in blocks of 512: the whole processBlock at each
-// oversampling factor, and the channel model alone. Every benchmark reports "realtime",
+// oversampling factor, and the channel models alone, in vector lanes and sample by sample. Every benchmark reports "realtime",
 // seconds of audio processed per second of CPU (for the model: seconds at its own rate).
 //
 //   vesk-q84d-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "PluginProcessor.h"
+#include "schematic/ChannelPair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,18 +120,30 @@ void twoChannelModels (benchmark::State& state)
     juce::AudioBuffer<float> buffer (numChannels, samplesPerBlock);
     int block = 0;
 
+    const bool vectorLanes = state.range (1) != 0;
     for (auto _ : state)
     {
-        float largestReduction = 0.0f, largestLight = 0.0f;
         for (int ch = 0; ch < numChannels; ++ch)
         {
             buffer.copyFrom (ch, 0, upsampled, ch, block * samplesPerBlock, samplesPerBlock);
-            auto& model = models[(size_t) ch];
-            model.setThermalSpeed (0.5f);
-            model.processSamples (buffer.getWritePointer (ch), (size_t) samplesPerBlock, controls, largestReduction, largestLight);
+            models[(size_t) ch].setThermalSpeed (0.5f);
         }
-        benchmark::DoNotOptimize (largestReduction);
-        benchmark::DoNotOptimize (largestLight);
+        if (vectorLanes)
+        {
+            schematic::RunReadings readings;
+            schematic::ChannelModel* const modelPointers[2] = { &models[0], &models[1] };
+            float* const samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
+            schematic::processChannels (modelPointers, samples, numChannels, (size_t) samplesPerBlock, controls, readings);
+            benchmark::DoNotOptimize (readings.smallestGain);
+        }
+        else
+        {
+            float largestReduction = 0.0f, largestLight = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                models[(size_t) ch].processSamples (buffer.getWritePointer (ch), (size_t) samplesPerBlock, controls, largestReduction, largestLight);
+            benchmark::DoNotOptimize (largestReduction);
+            benchmark::DoNotOptimize (largestLight);
+        }
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         block = (block + 1) % programmeBlocks;
     }
@@ -140,7 +153,8 @@ void twoChannelModels (benchmark::State& state)
                                                      benchmark::Counter::kIsRate);
     state.counters["ns_per_model_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * numChannels * samplesPerBlock,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel (std::to_string (factor) + "x, two models, one host block, busy");
+    state.SetLabel (std::to_string (factor) + "x, two models, one host block, busy, "
+                    + (vectorLanes ? "vector lanes" : "scalar reference"));
 }
 } // namespace
 
@@ -149,6 +163,12 @@ BENCHMARK (processBlockAtFactor)
     ->ArgNames ({ "factor", "busy" })
     ->ArgsProduct ({ { 1, 2, 4, 8, 16 }, { 1, 0 } })
     ->Unit (benchmark::kMicrosecond);
-BENCHMARK (twoChannelModels)->Name ("ChannelModel::processSample")->Arg (1)->Arg (4)->Arg (16)->Unit (benchmark::kMicrosecond);
+// The vector path and the per-sample scalar reference side by side, so that their ratio
+// holds on a noisy machine.
+BENCHMARK (twoChannelModels)
+    ->Name ("channelModels")
+    ->ArgNames ({ "factor", "vector" })
+    ->ArgsProduct ({ { 1, 4, 16 }, { 1, 0 } })
+    ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

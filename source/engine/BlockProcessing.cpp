@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "schematic/ChannelPair.h"
 
 #include "engine/InputBounds.h"
 
@@ -18,24 +19,20 @@ float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int numSample
     return inputBounds::boundedPeak (buffer.getReadPointer (channel), numSamples);
 }
 
-struct BlockReadings
-{
-    float largestGainReductionDb = 0.0f;
-    float largestLight = 0.0f;
-};
-
-// The up-sampled block through the circuit, one model per channel. The models are
-// independent, so running each channel through in turn gives the same samples as
-// interleaving them.
+// The up-sampled block through the circuit, both channels' models side by side.
 void runChannelModels (juce::dsp::AudioBlock<float>& upsampled,
                        std::array<schematic::ChannelModel, 2>& models,
                        size_t numModelledChannels,
                        const schematic::ChannelControls& controls,
-                       BlockReadings& readings)
+                       schematic::RunReadings& readings)
 {
-    for (size_t channel = 0; channel < numModelledChannels; ++channel)
-        models[channel].processSamples (upsampled.getChannelPointer (channel), upsampled.getNumSamples(), controls,
-                                        readings.largestGainReductionDb, readings.largestLight);
+    if (numModelledChannels == 0)
+        return;
+
+    schematic::ChannelModel* const channelModels[2] = { &models[0], &models[1] };
+    float* const samples[2] = { upsampled.getChannelPointer (0),
+                                numModelledChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
+    schematic::processChannels (channelModels, samples, numModelledChannels, upsampled.getNumSamples(), controls, readings);
 }
 } // namespace
 
@@ -96,7 +93,7 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     // Both paths see the bounded input: the dry one too, since the mixer's 0 x NaN would
     // still be NaN at mix 100 %. Identical to the input for every real signal.
     inputBounds::boundSamples (wholeBlock);
-    BlockReadings readings;
+    schematic::RunReadings readings;
 
     for (int start = 0; start < numSamples; start += currentBlockSize)
     {
@@ -117,6 +114,8 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     smoothMeter (outputLevelLeft, 0.76f, 0.24f * outputPeakLeft);
     smoothMeter (inputLevelRight, 0.76f, 0.24f * inputPeakRight);
     smoothMeter (outputLevelRight, 0.76f, 0.24f * outputPeakRight);
-    smoothMeter (gainReductionDb, 0.6f, 0.4f * readings.largestGainReductionDb);
+    // The largest reduction of the block is that of its smallest gain: one logarithm per block.
+    const float largestGainReductionDb = std::max (0.0f, schematic::gainReductionDbFor (readings.smallestGain));
+    smoothMeter (gainReductionDb, 0.6f, 0.4f * largestGainReductionDb);
     smoothMeter (lampLevel, 0.55f, 0.45f * readings.largestLight);
 }

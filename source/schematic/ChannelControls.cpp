@@ -1,13 +1,14 @@
 #include "schematic/ChannelControls.h"
 
+#include "schematic/CircuitMaths.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace schematic
 {
 float gainFromDecibels (float decibels)
 {
-    return std::pow (10.0f, 0.05f * decibels);
+    return maths::exp10 (0.05f * decibels);
 }
 
 ChannelControls makeChannelControls (const ControlValues& values)

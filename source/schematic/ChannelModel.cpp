@@ -41,6 +41,13 @@ namespace
     constexpr float outputAmpScale = 0.14285715f;
 } // namespace
 
+float gainReductionDbFor (float gain)
+{
+    // log10(1) is exactly 0: without depth the divider's gain is 1 and needs no logarithm.
+    const float gainDb = gain == 1.0f ? 0.0f : 20.0f * maths::log10 (gain);
+    return gain > 0.0f ? -std::max (gainDb, -60.0f) : 60.0f;
+}
+
 void ChannelModel::prepare (double sampleRate)
 {
     inputCoupling.coefficient = highPassCoefficient (1.034, sampleRate);
@@ -112,7 +119,7 @@ float ChannelModel::processSample (float x, const ChannelControls& controls)
 
     const float dark = 1.0f - std::clamp (cell.ldr, 0.0f, 1.0f);
     cell.resistance = OpticalCell::litResistance
-                    + (OpticalCell::darkResistance - OpticalCell::litResistance) * std::pow (dark, 2.6f);
+                    + (OpticalCell::darkResistance - OpticalCell::litResistance) * maths::ldrPower (dark);
 
     const float ratio = cell.resistance / (cell.resistance + OpticalCell::seriesResistance);
     cell.gain = 1.0f + controls.opticalDepth * (ratio - 1.0f);
@@ -121,9 +128,7 @@ float ChannelModel::processSample (float x, const ChannelControls& controls)
     const float w = outputAmp.process (outputAmpGain * outputFilter.process (sum)) * outputAmpScale;
     const float y = outputCoupling.process (w);
 
-    // log10(1) is exactly 0: without depth the divider's gain is 1 and needs no logarithm.
-    const float gainDb = cell.gain == 1.0f ? 0.0f : 20.0f * std::log10 (cell.gain);
-    lastGainReductionDb = cell.gain > 0.0f ? -std::max (gainDb, -60.0f) : 60.0f;
+    lastGainReductionDb = gainReductionDbFor (cell.gain);
     return y;
 }
 

@@ -7,6 +7,10 @@
 
 namespace schematic
 {
+// The gain reduction in dB the divider's gain stands for, 0 to 60. It never falls as the
+// gain falls, so the largest reduction of a run is that of its smallest gain.
+float gainReductionDbFor (float gain);
+
 // One channel of the optical saturator circuit, run sample by sample at the oversampled
 // rate: input amplifier, three parallel tone cells, the lamp/LDR divider and the output
 // amplifier. Default-constructed it holds placeholder values; prepare() makes it usable.

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "schematic/CircuitMaths.h"
+
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 // The building blocks of the channel circuit. Signals, coefficients and gains are single
 // precision; sample rates and component values are double. Every block is a plain
@@ -19,7 +20,7 @@ inline float highPassCoefficient (double timeConstantSeconds, double sampleRate)
 // exp(-1/(fs tau)) for a one-pole low-pass, computed in double and stored as a float.
 inline float lowPassCoefficient (double timeConstantSeconds, double sampleRate)
 {
-    return static_cast<float> (std::exp (-1.0 / (sampleRate * timeConstantSeconds)));
+    return maths::expToFloat (-1.0 / (sampleRate * timeConstantSeconds));
 }
 
 // A one-pole RC high-pass.
@@ -78,7 +79,7 @@ struct OpAmpStage
         knee = newKnee;
         // Both in single precision; a floor keeps absurd rates from freezing the stage.
         slewPerSample = std::max (slewVoltsPerSecond / static_cast<float> (newSampleRate), 0.001f);
-        normaliser = 1.0f / std::tanh (newKnee);
+        normaliser = 1.0f / maths::tanh (newKnee);
     }
 
     void reset() { state = 0.0f; }
@@ -92,7 +93,7 @@ struct OpAmpStage
         const float shaped = knee * (z / railVolts);
         // tanh(0) is exactly 0 (of the same sign): a cell whose band is at 0 dB rests at 0
         // and costs no call.
-        const float y = normaliser * (railVolts * (shaped == 0.0f ? shaped : std::tanh (shaped)));
+        const float y = normaliser * (railVolts * (shaped == 0.0f ? shaped : maths::tanh (shaped)));
         state = y;
         return y;
     }
@@ -139,7 +140,7 @@ struct OpticalCell
         for (size_t i = 0; i < coefficients.size(); ++i)
         {
             const auto samples = static_cast<float> (static_cast<double> (timeConstantsMs[i]) * sampleRate * 0.001);
-            coefficients[i] = std::exp (-1.0f / samples);
+            coefficients[i] = maths::exp (-1.0f / samples);
         }
     }
 };

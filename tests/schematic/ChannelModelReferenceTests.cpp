@@ -30,7 +30,7 @@ struct HighPass
 struct LowPass
 {
     float k = 0, s = 0;
-    LowPass (double tau, double fs) : k (static_cast<float> (std::exp (-1.0 / (fs * tau)))) {}
+    LowPass (double tau, double fs) : k (schematic::maths::expToFloat (-1.0 / (fs * tau))) {}
     float operator() (float x)
     {
         s = (1.0f - k) * x + k * s;
@@ -42,7 +42,7 @@ struct Amp
 {
     float rail, knee, slew, norm, state = 0;
     Amp (float railVolts, float kneeValue, float slewRate, double fs)
-        : rail (railVolts), knee (kneeValue), slew (std::max (slewRate / static_cast<float> (fs), 0.001f)), norm (1.0f / std::tanh (kneeValue))
+        : rail (railVolts), knee (kneeValue), slew (std::max (slewRate / static_cast<float> (fs), 0.001f)), norm (1.0f / schematic::maths::tanh (kneeValue))
     {
     }
     float operator() (float t)
@@ -50,7 +50,7 @@ struct Amp
         float d = t - state;
         d = d > slew ? slew : (d < -slew ? -slew : d);
         const float z = state + d;
-        state = norm * (rail * std::tanh (knee * (z / rail)));
+        state = norm * (rail * schematic::maths::tanh (knee * (z / rail)));
         return state;
     }
 };
@@ -83,7 +83,7 @@ struct ReferenceChannel
     {
         const float ms[] = { 36.0f - 33.2f * s, 540.0f - 478.0f * s, 120.0f - 108.0f * s, 860.0f - 720.0f * s };
         for (int i = 0; i < 4; ++i)
-            k[i] = std::exp (-1.0f / static_cast<float> (static_cast<double> (ms[i]) * fs * 0.001));
+            k[i] = schematic::maths::exp (-1.0f / static_cast<float> (static_cast<double> (ms[i]) * fs * 0.001));
     }
 
     float operator() (float x, const schematic::ChannelControls& c)
@@ -106,12 +106,12 @@ struct ReferenceChannel
         const float kl = l > ldr ? k[2] : k[3];
         ldr = kl * ldr + (1.0f - kl) * l;
         const float dark = 1.0f - std::min (std::max (ldr, 0.0f), 1.0f);
-        const float resistance = 650.0f + 219350.0f * std::pow (dark, 2.6f);
+        const float resistance = 650.0f + 219350.0f * schematic::maths::ldrPower (dark);
         const float ratio = resistance / (resistance + 22000.0f);
         gain = 1.0f + c.opticalDepth * (ratio - 1.0f);
         const float s = (v + band[0] + band[1] + band[2]) * gain * c.outputGain;
         const float w = outAmp (7.0f * outLp (s)) * 0.14285715f;
-        reduction = gain > 0.0f ? -std::max (20.0f * std::log10 (gain), -60.0f) : 60.0f;
+        reduction = gain > 0.0f ? -std::max (20.0f * schematic::maths::log10 (gain), -60.0f) : 60.0f;
         return out (w);
     }
 };

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// Small fixed-width vectors through the compiler's vector extensions (GCC and Clang): SSE2
+// on x86-64, NEON on ARM64, from one source. Every operation is the lane-wise IEEE
+// operation, so a lane computes exactly what the same scalar code computes.
+namespace schematic::lanes
+{
+using Float4 = float __attribute__ ((vector_size (16)));
+using Int4 = std::int32_t __attribute__ ((vector_size (16)));
+using Double2 = double __attribute__ ((vector_size (16)));
+using Int2 = std::int64_t __attribute__ ((vector_size (16)));
+
+inline Float4 broadcast (float x) { return Float4 { x, x, x, x }; }
+
+// Scalar and vector spellings of the few operations the arithmetic needs beyond + - * /.
+// A cast between vector types of one size keeps the bits. The scalar ones let one template serve as both the scalar and the vector form.
+inline std::int64_t bitsOf (double x)
+{
+    std::int64_t bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline double fromBits (std::int64_t bits)
+{
+    double x;
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
+
+inline Int2 bitsOf (Double2 x) { return (Int2) x; }
+inline Double2 fromBits (Int2 bits) { return (Double2) bits; }
+
+inline double select (bool mask, double a, double b) { return mask ? a : b; }
+inline std::int64_t select (bool mask, std::int64_t a, std::int64_t b) { return mask ? a : b; }
+inline Double2 select (Int2 mask, Double2 a, Double2 b) { return fromBits ((mask & bitsOf (a)) | (~mask & bitsOf (b))); }
+inline Int2 select (Int2 mask, Int2 a, Int2 b) { return (mask & a) | (~mask & b); }
+
+inline float select (bool mask, float a, float b) { return mask ? a : b; }
+inline Float4 select (Int4 mask, Float4 a, Float4 b)
+{
+    const auto bits = (mask & (Int4) a) | (~mask & (Int4) b);
+    return (Float4) bits;
+}
+
+// The same selections as std::min, std::max and std::clamp on the scalar path.
+template <typename F>
+F minOf (F a, F b) { return select (b < a, b, a); }
+
+template <typename F>
+F maxOf (F a, F b) { return select (a < b, b, a); }
+
+template <typename F>
+F clampTo (F x, F low, F high) { return select (x < low, low, select (high < x, high, x)); }
+
+inline float absOf (float x) { return std::fabs (x); }
+inline Float4 absOf (Float4 x)
+{
+    const auto bits = (Int4) x & Int4 { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+    return (Float4) bits;
+}
+
+// Widening to double and rounding back to float, half a vector at a time.
+inline Double2 lowHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), Double2); }
+inline Double2 highHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), Double2); }
+
+inline Float4 joinHalves (Double2 low, Double2 high)
+{
+    using Float2 = float __attribute__ ((vector_size (8)));
+    const auto l = __builtin_convertvector (low, Float2);
+    const auto h = __builtin_convertvector (high, Float2);
+    return __builtin_shufflevector (l, h, 0, 1, 2, 3);
+}
+} // namespace schematic::lanes
