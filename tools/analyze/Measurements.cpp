@@ -34,7 +34,7 @@ namespace
     constexpr double aliasFrequency = 15000.0;
     constexpr double aliasLevelDb = -6.0;
     constexpr double aliasSettleSeconds = 0.3;
-    constexpr double aliasSearchLowHz = 20.0, aliasSearchHighHz = 14500.0;
+    constexpr int aliasHarmonics = 64; // up to 960 kHz, beyond what 16x carries
 
     int samplesFor (double seconds) { return juce::roundToInt (seconds * analysisRate); }
     double amplitudeFor (double db) { return std::pow (10.0, db / 20.0); }
@@ -306,12 +306,19 @@ juce::Result measureAliasing (juce::AudioProcessor& processor, int factorIndex, 
     const int fundamentalBin = juce::roundToInt (aliasFrequency * size / analysisRate);
     spectrum.fundamentalDb = spectrum.spectrumDb[(size_t) fundamentalBin];
 
+    // Harmonic k of 15 kHz folds to |k × 15 kHz - n × 48 kHz|: always a multiple of 3 kHz, so
+    // the products below 15 kHz sit on 3, 6, 9 and 12 kHz, each exactly on a bin. Reading
+    // only those keeps the noise floor and the settling of the coupling filters out.
     int strongest = -1;
-    const int first = (int) std::ceil (aliasSearchLowHz * size / analysisRate);
-    const int last = (int) std::floor (aliasSearchHighHz * size / analysisRate);
-    for (int bin = first; bin <= last; ++bin)
+    for (int harmonic = 2; harmonic <= aliasHarmonics; ++harmonic)
+    {
+        const double folded = std::abs (std::remainder (harmonic * aliasFrequency, analysisRate));
+        if (folded <= 0.0 || folded >= aliasFrequency)
+            continue;
+        const int bin = juce::roundToInt (folded * size / analysisRate);
         if (strongest < 0 || spectrum.spectrumDb[(size_t) bin] > spectrum.spectrumDb[(size_t) strongest])
             strongest = bin;
+    }
     spectrum.strongestAliasHz = binFrequency (strongest);
     spectrum.strongestAliasDb = spectrum.spectrumDb[(size_t) strongest] - spectrum.fundamentalDb;
     return juce::Result::ok();
