@@ -178,8 +178,10 @@ namespace
         }
 
         const auto indexFile = folder.getChildFile ("index.png");
-        const auto title = options.settings.settings.empty() ? juce::String ("Vesk Q84D  factory presets")
-                                                             : "Vesk Q84D  factory presets with " + options.settings.settings.front().id + " ...";
+        juce::StringArray changes;
+        for (const auto& setting : options.settings.settings)
+            changes.add (setting.id + "=" + setting.text);
+        const auto title = "Vesk Q84D  factory presets" + (changes.isEmpty() ? juce::String() : ", " + changes.joinIntoString (", "));
         if (auto written = writePng (indexFile, drawIndex (title, toolVersion(), index)); written.failed())
             return fail (console, written.getErrorMessage());
         console.out << "sheets " << count << " in " << folder.getFullPathName() << "\n";
