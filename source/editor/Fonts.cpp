@@ -19,4 +19,13 @@ juce::Font makeFont (float height, const juce::String& typefaceStyle)
     return juce::Font (height, juce::Font::plain).withTypefaceStyle (typefaceStyle);
 #endif
 }
+
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+#if JUCE_MAJOR_VERSION >= 8
+    return juce::GlyphArrangement::getStringWidth (font, text);
+#else
+    return font.getStringWidthFloat (text);
+#endif
+}
 } // namespace vesk::editor

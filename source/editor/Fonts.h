@@ -10,4 +10,7 @@ juce::Font makeFont (float height, int styleFlags);
 
 // A font whose typeface style is named, e.g. "Bold" or "Plain".
 juce::Font makeFont (float height, const juce::String& typefaceStyle);
+
+// The width of a line of text in that font (JUCE 8 measures through a glyph arrangement).
+float textWidth (const juce::Font& font, const juce::String& text);
 } // namespace vesk::editor

@@ -22,7 +22,8 @@ juce::Result renderThrough (juce::AudioProcessor& processor,
                             int blockSize,
                             bool compensateLatency,
                             RenderResult& result,
-                            const std::function<void (double)>& progress)
+                            const std::function<void (double)>& progress,
+                            bool renderTail)
 {
     const int numChannels = input.getNumChannels();
     if (numChannels < 1 || numChannels > 2)
@@ -36,9 +37,10 @@ juce::Result renderThrough (juce::AudioProcessor& processor,
     result.latencySamples = processor.getLatencySamples();
     result.tailSamples = juce::roundToInt (processor.getTailLengthSeconds() * sampleRate);
     result.largestGainReductionDb = 0.0f;
+    result.meterReadings.clear();
 
     const int inputLength = input.getNumSamples();
-    const int outputLength = inputLength + result.tailSamples;
+    const int outputLength = inputLength + (renderTail ? result.tailSamples : 0);
     const int skipped = compensateLatency ? result.latencySamples : 0;
     const int total = outputLength + skipped;
     result.audio.setSize (numChannels, outputLength);
@@ -67,7 +69,11 @@ juce::Result renderThrough (juce::AudioProcessor& processor,
         }
 
         if (plugin != nullptr)
-            result.largestGainReductionDb = juce::jmax (result.largestGainReductionDb, plugin->gainReductionDb.load());
+        {
+            const auto reduction = plugin->gainReductionDb.load();
+            result.largestGainReductionDb = juce::jmax (result.largestGainReductionDb, reduction);
+            result.meterReadings.push_back ({ start + length - skipped, reduction, plugin->lampLevel.load() });
+        }
 
         // Output sample (start + i) of the stream is sample (start + i - skipped) of the result.
         const int first = juce::jmax (0, skipped - start);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <JuceHeader.h>
+
+// The analyzer's command line.
+namespace analyze
+{
+struct Options
+{
+    render::Options settings; // the preset, user preset, state file and --set settings, as the renderer reads them
+    juce::File sheet;         // the PNG sheet of one setting
+    juce::File json;          // every figure as one JSON document
+    juce::File atlasFolder;   // --all-presets: a sheet per factory program and an index sheet
+    bool showHelp = false;
+    bool showVersion = false;
+    bool listPresets = false;
+};
+
+struct ParsedCommandLine
+{
+    Options options;
+    juce::String error; // empty when the command line is valid
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);
+
+juce::String helpText();
+juce::String versionText();
+} // namespace analyze
