@@ -17,6 +17,8 @@ packages=(
     libpugixml-dev clang libclang-rt-14-dev
     # hosts the built plug-in is checked in
     liblilv-dev lilv-utils lv2-dev xvfb xauth
+    # a window manager for the editor on a virtual desktop, and the tools that drive and measure windows
+    openbox x11-utils
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )

@@ -108,13 +108,13 @@ VeskSchematicPluginAudioProcessorEditor::VeskSchematicPluginAudioProcessorEditor
     // The painted pilot lamp is the power switch: this transparent toggle lies over it.
     powerButton.setClickingTogglesState (true);
     powerButton.setAlpha (0.0f);
-    powerButton.setWantsKeyboardFocus (false);
+    // Unlike a mouse click, the keyboard reaches it only through the focus: Return switches power.
+    powerButton.setWantsKeyboardFocus (true);
     powerButton.setTooltip ("Power");
     addAndMakeVisible (powerButton);
 
     auto& state = processorRef.apvts;
-    juce::Slider* knobs[] = { &inputKnob, &driveKnob, &lowKnob, &presenceKnob, &airKnob,
-                              &optoKnob, &speedKnob, &mixKnob, &outputKnob };
+    const auto knobs = parameterKnobs();
     for (size_t i = 0; i < sliderAttachments.size(); ++i)
     {
         const auto& id = presetParameterIds[(int) i];
@@ -154,6 +154,8 @@ VeskSchematicPluginAudioProcessorEditor::VeskSchematicPluginAudioProcessorEditor
         lastOversamplingIndex = index;
     };
 
+    describeControlsForAccessibility();
+
     setSize (processorRef.storedEditorWidth, processorRef.storedEditorHeight);
 
     maybeRenderStandalonePreview (*this);
@@ -163,12 +165,41 @@ VeskSchematicPluginAudioProcessorEditor::VeskSchematicPluginAudioProcessorEditor
 
 VeskSchematicPluginAudioProcessorEditor::~VeskSchematicPluginAudioProcessorEditor()
 {
-    for (auto* slider : { &inputKnob, &driveKnob, &lowKnob, &presenceKnob, &airKnob, &optoKnob,
-                          &speedKnob, &mixKnob, &outputKnob, &oversamplingSwitch })
+    for (auto* slider : parameterKnobs())
         slider->setLookAndFeel (nullptr);
 
-    for (auto* button : { &sizeSmallButton, &sizeMediumButton, &sizeLargeButton, &presetButton })
+    for (juce::TextButton* button : { &sizeSmallButton, &sizeMediumButton, &sizeLargeButton, static_cast<juce::TextButton*> (&presetButton) })
         button->setLookAndFeel (nullptr);
+}
+
+std::array<vesk::editor::ParameterKnob*, 10> VeskSchematicPluginAudioProcessorEditor::parameterKnobs()
+{
+    return { &inputKnob, &driveKnob, &lowKnob, &presenceKnob, &airKnob,
+             &optoKnob, &speedKnob, &mixKnob, &outputKnob, &oversamplingSwitch };
+}
+
+void VeskSchematicPluginAudioProcessorEditor::describeControlsForAccessibility()
+{
+    // Screen readers announce every control by the parameter's name and the host's value
+    // text; the unlabelled buttons by what they do.
+    const auto knobs = parameterKnobs();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (auto* parameter = processorRef.apvts.getParameter (presetParameterIds[(int) i]))
+            knobs[i]->announceParameter (*parameter);
+
+    if (auto* power = processorRef.apvts.getParameter (parameterIds::power))
+        powerButton.setTitle (power->getName (64));
+
+    const auto describeSize = [] (juce::Button& button, const juce::String& name, int width, int height)
+    {
+        button.setTitle (name + " editor size");
+        button.setDescription (juce::String (width) + " by " + juce::String (height) + " pixels");
+    };
+    describeSize (sizeSmallButton, "Small", smallWidth, smallHeight);
+    describeSize (sizeMediumButton, "Medium", mediumWidth, mediumHeight);
+    describeSize (sizeLargeButton, "Large", largeWidth, largeHeight);
+
+    websiteLink.setTitle (websiteLink.getTooltip());
 }
 
 void VeskSchematicPluginAudioProcessorEditor::configureSizeButton (juce::TextButton& button)
@@ -298,5 +329,8 @@ void VeskSchematicPluginAudioProcessorEditor::updatePresetDisplay()
     {
         presetButton.setButtonText (text);
         presetButton.repaint();
+
+        if (auto* accessibility = presetButton.getAccessibilityHandler())
+            accessibility->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
     }
 }

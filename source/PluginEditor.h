@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "editor/AccessibleControls.h"
 #include "editor/Faceplate.h"
 #include "editor/HardwareLookAndFeel.h"
 #include "editor/MeterDisplay.h"
@@ -65,13 +66,14 @@ public:
     VeskLookAndFeel lookAndFeel;
 
     InvisibleLinkButton websiteLink;
-    juce::Slider inputKnob, driveKnob, lowKnob, presenceKnob, airKnob, optoKnob, speedKnob, mixKnob, outputKnob;
-    juce::Slider oversamplingSwitch;
+    // Sliders that announce their parameters and turn from the keyboard.
+    vesk::editor::ParameterKnob inputKnob, driveKnob, lowKnob, presenceKnob, airKnob, optoKnob, speedKnob, mixKnob, outputKnob;
+    vesk::editor::ParameterKnob oversamplingSwitch;
     VintageVuMeter inputMeter { "INPUT" };
     VintageVuMeter outputMeter { "OUTPUT" };
     MeterDisplay gainReductionMeter { "GR", 24.0f, 12.0f };
     juce::Label sizeLabel;
-    juce::TextButton presetButton;
+    vesk::editor::PresetDisplayButton presetButton;
     juce::ToggleButton powerButton;
     juce::TextButton sizeSmallButton { "S" }, sizeMediumButton { "M" }, sizeLargeButton { "L" };
 
@@ -91,6 +93,9 @@ private:
     void configureHardwareKnob (juce::Slider& slider, const juce::String& styleName);
     void updateSizeButtons();
     void storeEditorSize();
+    void describeControlsForAccessibility();
+    // The ten sliders in the parameters' order: the nine knobs, then the oversampling switch.
+    std::array<vesk::editor::ParameterKnob*, 10> parameterKnobs();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskSchematicPluginAudioProcessorEditor)
 };
