@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # hosts the built plug-in is checked in
     liblilv-dev lilv-utils lv2-dev xvfb xauth
+    # man pages from the tools' --help, and the Debian package (cpack -G DEB with dpkg-shlibdeps)
+    help2man dpkg-dev file
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )
