@@ -6,8 +6,9 @@ set(CPACK_PACKAGE_VENDOR "${VESK_COMPANY_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vesk Q84D optical saturator: VST3 and LV2 plug-in, standalone and offline renderer")
 set(CPACK_PACKAGE_DESCRIPTION
-    "An optical saturator audio effect: a drive stage with an optical gain cell, tone shaping and
-oversampling. This package holds the VST3 and LV2 plug-ins, found by every Linux host in
+    "A circuit-level model of an analogue channel: an input amplifier, three tone cells, a
+lamp-and-LDR optical cell that compresses as the lamp heats and an output amplifier, run up
+to 16x oversampled. This package holds the VST3 and LV2 plug-ins, found by Linux hosts in
 /usr/lib/vst3 and /usr/lib/lv2, the standalone application (vesk-q84d) and the offline
 renderer (vesk-q84d-render).")
 set(CPACK_PACKAGE_CONTACT "Vesk Audio <support@veskaudio.com>")
