@@ -45,7 +45,7 @@ deb="$work/out/${package}_${version}_$(dpkg --print-architecture).deb"
 for field in Maintainer Description Depends; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field field"
 done
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the dependencies do not come from the binaries: $(dpkg-deb -f "$deb" Depends)"
+grep -q 'libc6' <<< "$(dpkg-deb -f "$deb" Depends)" || fail "the dependencies do not come from the binaries: $(dpkg-deb -f "$deb" Depends)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 
 contents="$(dpkg-deb -c "$deb")"
@@ -58,8 +58,12 @@ dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 installed=1
 
 # lv2ls with no LV2_PATH looks where hosts do: ~/.lv2 (empty here), /usr/local/lib/lv2 and /usr/lib/lv2.
-(unset LV2_PATH; lv2ls) | grep -qx "$uri" || fail "lv2ls does not find $uri"
-(unset LV2_PATH; lv2info "$uri") | grep -q "file:///usr/lib/lv2/" || fail "lv2info does not place $uri under /usr/lib/lv2"
+# (Outputs are read whole before grep: grep -q stopping early would break the pipe.)
+plugins="$(unset LV2_PATH; lv2ls 2>&1)" || true
+grep -qx "$uri" <<< "$plugins" || fail "lv2ls does not find $uri"
+info="$(unset LV2_PATH; lv2info "$uri" 2>&1)" || true
+grep -q "file:///usr/lib/lv2/" <<< "$info" || fail "lv2info does not place $uri under /usr/lib/lv2:
+$info"
 
 /usr/bin/vesk-q84d-render --rate 8000 --out "$work/demo.wav" > "$work/render.log" 2>&1 \
     || { cat "$work/render.log"; fail "the installed renderer failed"; }

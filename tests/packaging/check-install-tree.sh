@@ -56,7 +56,7 @@ stray="$(cd "$prefix" && find . -type f \
 
 # A host finds the installed bundle through LV2_PATH, as the README tells users.
 if command -v lv2ls > /dev/null; then
-    LV2_PATH="$prefix/lib/lv2" lv2ls | grep -qx "$uri" || fail "lv2ls does not find $uri in $prefix/lib/lv2"
+    grep -qx "$uri" <<< "$(LV2_PATH="$prefix/lib/lv2" lv2ls 2>&1)" || fail "lv2ls does not find $uri in $prefix/lib/lv2"
 else
     fail "lv2ls is missing: install Debian's lilv-utils (scripts/install-deps.sh)"
 fi
