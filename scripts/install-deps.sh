@@ -19,6 +19,8 @@ packages=(
     liblilv-dev lilv-utils lv2-dev xvfb xauth
     # a window manager for the editor on a virtual desktop, and the tools that drive and measure windows
     openbox x11-utils
+    # man pages from the tools' --help, and the Debian package (cpack -G DEB with dpkg-shlibdeps)
+    help2man dpkg-dev file
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )

@@ -20,7 +20,7 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     const auto plain = parseCommandLine (split ("--out a.wav"));
     ASSERT_TRUE (plain.ok()) << plain.error;
     EXPECT_EQ (plain.options.output, juce::File::getCurrentWorkingDirectory().getChildFile ("a.wav"));
-    EXPECT_EQ (plain.options.input, juce::File());
+    EXPECT_TRUE (plain.options.inputs.empty());
     EXPECT_EQ (plain.options.demoRate, 48000.0);
     EXPECT_EQ (plain.options.bits, 32);
     EXPECT_EQ (plain.options.blockSize, 512);
@@ -32,7 +32,7 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
                                                "--no-latency-compensation --json"));
     ASSERT_TRUE (full.ok()) << full.error;
     const auto& o = full.options;
-    EXPECT_EQ (o.input, juce::File ("/tmp/in.aiff"));
+    EXPECT_EQ (o.inputs, std::vector<juce::File> { juce::File ("/tmp/in.aiff") });
     EXPECT_EQ (o.bits, 24);
     EXPECT_EQ (o.blockSize, 8192);
     EXPECT_EQ (o.preset, "Silver Glue");
@@ -50,6 +50,14 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (parseCommandLine (split ("--out a.wav --block 1")).options.blockSize, 1);
     EXPECT_TRUE (parseCommandLine (split ("--help")).options.showHelp);
     EXPECT_TRUE (parseCommandLine (split ("--list-presets")).ok());
+
+    const auto batch = parseCommandLine (split ("--in a.wav --out-dir /tmp/renders --in /tmp/takes --jobs 3"));
+    ASSERT_TRUE (batch.ok()) << batch.error;
+    EXPECT_TRUE (batch.options.isBatch());
+    EXPECT_EQ (batch.options.outputFolder, juce::File ("/tmp/renders"));
+    EXPECT_EQ (batch.options.inputs, (std::vector<juce::File> { juce::File::getCurrentWorkingDirectory().getChildFile ("a.wav"), juce::File ("/tmp/takes") }));
+    EXPECT_EQ (batch.options.jobs, 3);
+    EXPECT_EQ (parseCommandLine (split ("--out-dir d --in a.wav")).options.jobs, 0);
 }
 
 TEST (RenderCommandLine, refusesWhatItCannotUse)
@@ -74,6 +82,14 @@ TEST (RenderCommandLine, refusesWhatItCannotUse)
         { "--out a.wav --frobnicate", "unknown option \"--frobnicate\"" },
         { "--out a.wav --json=yes", "--json takes no value" },
         { "--in b.wav", "no output file given" },
+        { "--out a.wav --in b.wav --in c.wav", "several --in files need --out-dir DIR" },
+        { "--out a.wav --out-dir d --in b.wav", "--out and --out-dir cannot be used together" },
+        { "--out-dir d", "--out-dir needs at least one --in FILE or FOLDER" },
+        { "--out-dir d --in b.wav --save-state s.state", "--save-state applies to a single render" },
+        { "--out a.wav --jobs 2", "--jobs applies to renders with --out-dir" },
+        { "--out-dir d --in b.wav --jobs 0", "--jobs must be a whole number from 1 to 256" },
+        { "--out-dir d --in b.wav --jobs 257", "--jobs must be a whole number from 1 to 256" },
+        { "--out-dir d --in b.wav --jobs two", "--jobs must be a whole number from 1 to 256" },
     };
 
     for (const auto& c : cases)
@@ -88,6 +104,6 @@ TEST (RenderCommandLine, helpDocumentsEveryOption)
 {
     const auto help = render::helpText();
     for (const auto* option : { "--in", "--out", "--rate", "--bits", "--preset", "--user-preset", "--set", "--block", "--state",
-                                "--save-state", "--no-latency-compensation", "--json", "--list-presets", "--help" })
+                                "--save-state", "--out-dir", "--jobs", "--no-latency-compensation", "--json", "--list-presets", "--help" })
         EXPECT_TRUE (help.contains (juce::String (option) + " ")) << option;
 }

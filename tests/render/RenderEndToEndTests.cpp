@@ -1,6 +1,7 @@
 // Whole renders through the real processor, driven through the renderer's command line.
 
 #include "AudioFiles.h"
+#include "BatchRender.h"
 #include "PluginProcessor.h"
 #include "RenderCommand.h"
 #include "support/TemporaryHome.h"
@@ -420,4 +421,120 @@ TEST_F (RenderEndToEnd, theExecutableReportsThroughItsExitStatus)
     EXPECT_EQ (bad.getExitCode(), 2u);
     EXPECT_TRUE (message.contains ("--block must be a whole number from 1 to 8192")) << message;
     EXPECT_FALSE (output.exists());
+}
+
+TEST_F (RenderEndToEnd, aBatchNamesItsOutputsWithoutEverTakingAnInputsName)
+{
+    const auto takes = file ("takes"), other = file ("other"), empty = file ("empty");
+    for (const auto& dir : { takes, other, empty, takes.getChildFile ("sub") })
+        ASSERT_TRUE (dir.createDirectory());
+    // An earlier render lies among the takes, and the batch writes into the takes' own folder.
+    for (const auto& name : { "b.wav", "a.AIFF", "notes.txt", "sub/c.wav", "a-q84d.wav" })
+        ASSERT_TRUE (takes.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (other.getChildFile ("a.wav").replaceWithText ("x"));
+    ASSERT_TRUE (empty.getChildFile ("notes.txt").replaceWithText ("x"));
+
+    std::vector<render::BatchItem> items;
+    // b.wav is given twice, once through its folder.
+    ASSERT_TRUE (render::planBatch ({ takes, other.getChildFile ("a.wav"), takes.getChildFile ("b.wav") }, takes, items).wasOk());
+
+    const std::pair<juce::File, const char*> expected[] = {
+        { takes.getChildFile ("a-q84d.wav"), "a-q84d-q84d.wav" },
+        { takes.getChildFile ("a.AIFF"), "a-q84d-2.wav" },
+        { takes.getChildFile ("b.wav"), "b-q84d.wav" },
+        { other.getChildFile ("a.wav"), "a-q84d-3.wav" },
+    };
+    ASSERT_EQ (items.size(), std::size (expected));
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        EXPECT_EQ (items[i].input, expected[i].first) << i;
+        EXPECT_EQ (items[i].output, takes.getChildFile (expected[i].second)) << i;
+    }
+
+    const auto result = render::planBatch ({ other, empty }, takes, items);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("holds no WAV or AIFF files")) << result.getErrorMessage();
+}
+
+TEST_F (RenderEndToEnd, aBatchRendersEachFileAsAloneAndReportsTheBadOne)
+{
+    const auto inputs = file ("in");
+    ASSERT_TRUE (inputs.createDirectory());
+    juce::AudioBuffer<float> mono (1, 13000), stereo (2, 12000);
+    juce::Random random (11);
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        mono.setSample (0, i, 0.6f * std::sin (0.02f * (float) i) + 0.1f * (random.nextFloat() - 0.5f));
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            stereo.setSample (ch, i, 0.4f * std::sin (0.011f * (float) (i * (ch + 2))));
+    write (inputs.getChildFile ("one.wav"), mono, 44100.0);
+    write (inputs.getChildFile ("two.wav"), stereo, 48000.0, 24);
+    const auto broken = inputs.getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("not audio at all"));
+
+    const juce::StringArray settings { "--preset", "3", "--set", "drive=60%", "--block", "300" };
+    const auto out = file ("out");
+
+    // A setting that cannot be used stops the batch before anything is written.
+    auto result = run ({ "--in", inputs.getFullPathName(), "--out-dir", out.getFullPathName(), "--set", "warmth=3" });
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("unknown parameter \"warmth\""), std::string::npos) << result.err;
+    EXPECT_TRUE (result.out.empty());
+    EXPECT_FALSE (out.exists());
+
+    auto arguments = juce::StringArray { "--in", inputs.getFullPathName(), "--out-dir", out.getFullPathName(), "--jobs", "2", "--json" };
+    arguments.addArray (settings);
+    result = run (arguments);
+    EXPECT_EQ (result.status, 1);
+    EXPECT_NE (result.err.find ("1 of 3 files failed"), std::string::npos) << result.err;
+
+    // One JSON object per line, one line per file.
+    std::map<juce::String, juce::var> lines;
+    for (const auto& line : juce::StringArray::fromLines (juce::String (result.out).trim()))
+    {
+        const auto summary = juce::JSON::parse (line);
+        ASSERT_TRUE (summary.isObject()) << line;
+        lines[juce::File (summary["input"].toString()).getFileName()] = summary;
+    }
+    ASSERT_EQ (lines.size(), 3u) << result.out;
+    EXPECT_EQ (lines["broken.wav"]["status"].toString(), "failed");
+    EXPECT_TRUE (lines["broken.wav"]["error"].toString().contains ("not a WAV or AIFF file"));
+    for (const auto* name : { "one.wav", "two.wav" })
+    {
+        EXPECT_EQ (lines[name]["status"].toString(), "ok") << name;
+        EXPECT_EQ (lines[name]["preset"], lines["one.wav"]["preset"]) << name;
+    }
+    EXPECT_EQ ((int) lines["one.wav"]["channels"], 1);
+    EXPECT_EQ ((double) lines["two.wav"]["sampleRate"], 48000.0);
+
+    // The bad file leaves nothing, not even a temporary file.
+    juce::StringArray written;
+    for (const auto& child : out.findChildFiles (juce::File::findFilesAndDirectories, false))
+        written.add (child.getFileName());
+    written.sort (false);
+    EXPECT_EQ (written.joinIntoString (","), "one-q84d.wav,two-q84d.wav");
+
+    // Each output is byte for byte what the same file renders to on its own.
+    for (const auto* name : { "one", "two" })
+    {
+        const auto alone = file (juce::String (name) + "-alone.wav");
+        auto single = juce::StringArray { "--in", inputs.getChildFile (juce::String (name) + ".wav").getFullPathName(), "--out", alone.getFullPathName() };
+        single.addArray (settings);
+        ASSERT_EQ (run (single).status, 0) << name;
+        EXPECT_TRUE (out.getChildFile (juce::String (name) + "-q84d.wav").hasIdenticalContentTo (alone)) << name;
+    }
+
+    // As text, with a job per core: one line per file, and the same status.
+    arguments = { "--in", inputs.getFullPathName(), "--out-dir", file ("out-text").getFullPathName() };
+    arguments.addArray (settings);
+    result = run (arguments);
+    EXPECT_EQ (result.status, 1);
+    auto textLines = juce::StringArray::fromLines (juce::String (result.out).trim());
+    textLines.sort (false);
+    ASSERT_EQ (textLines.size(), 3) << result.out;
+    EXPECT_TRUE (textLines[0].startsWith ("failed  " + broken.getFullPathName() + ": ")) << textLines[0];
+    EXPECT_TRUE (textLines[1].startsWith ("ok      " + inputs.getChildFile ("one.wav").getFullPathName() + " -> "
+                                          + file ("out-text").getChildFile ("one-q84d.wav").getFullPathName()))
+        << textLines[1];
+    EXPECT_TRUE (textLines[2].contains ("two-q84d.wav (0.900 s, 48000 Hz, stereo")) << textLines[2];
 }

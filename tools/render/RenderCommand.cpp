@@ -1,9 +1,9 @@
 #include "RenderCommand.h"
 
-#include "AudioFiles.h"
+#include "BatchRender.h"
 #include "DemoSignal.h"
-#include "OfflineRender.h"
-#include "ProcessorSetup.h"
+#include "ProgressBar.h"
+#include "RenderJob.h"
 
 namespace render
 {
@@ -11,56 +11,6 @@ namespace
 {
     // Renders of less than a second finish before a bar would be worth looking at.
     constexpr double progressThresholdSeconds = 1.0;
-
-    class ProgressBar
-    {
-    public:
-        ProgressBar (std::ostream& stream, bool visible) : out (stream), shown (visible) {}
-
-        void update (double fraction)
-        {
-            if (! shown)
-                return;
-            const int percent = juce::jlimit (0, 100, static_cast<int> (fraction * 100.0));
-            if (percent == lastPercent)
-                return;
-            lastPercent = percent;
-            const int filled = percent * width / 100;
-            out << "\rrendering [" << std::string ((size_t) filled, '#') << std::string ((size_t) (width - filled), '.')
-                << "] " << percent << "%" << std::flush;
-        }
-
-        void finish()
-        {
-            if (shown && lastPercent >= 0)
-                out << "\r" << std::string (width + 20, ' ') << "\r" << std::flush;
-        }
-
-    private:
-        static constexpr int width = 40;
-        std::ostream& out;
-        bool shown;
-        int lastPercent = -1;
-    };
-
-    juce::var decibelsOrNull (float gain)
-    {
-        return gain > 0.0f ? juce::var (juce::Decibels::gainToDecibels (static_cast<double> (gain), -1000.0)) : juce::var();
-    }
-
-    juce::String decibelText (float gain)
-    {
-        return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0f), 2) + " dBFS" : "-inf dBFS";
-    }
-
-    juce::String parameterText (juce::AudioProcessor& processor, const juce::String& id)
-    {
-        for (auto* parameter : processor.getParameters())
-            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-                if (withId->paramID == id)
-                    return withId->getCurrentValueAsText();
-        return {};
-    }
 
     int fail (Console& console, const juce::String& message, int status = failure)
     {
@@ -83,15 +33,17 @@ int runRenderer (const Options& options, Console& console)
         return success;
     }
 
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    if (processor == nullptr)
-        return fail (console, "the plug-in could not be created");
-
     if (options.listPresets)
     {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        if (processor == nullptr)
+            return fail (console, "the plug-in could not be created");
         listPresets (*processor, console.out);
         return success;
     }
+
+    if (options.isBatch())
+        return runBatch (options, console);
 
     // Where the results go is checked before any work, so that a typing error costs nothing.
     for (const auto& target : { options.output, options.saveStateFile })
@@ -99,37 +51,32 @@ int runRenderer (const Options& options, Console& console)
             if (auto check = checkOutputTarget (target); check.failed())
                 return fail (console, check.getErrorMessage());
 
-    AppliedSettings applied;
-    if (auto result = applySettings (*processor, options, applied); result.failed())
+    std::unique_ptr<juce::AudioProcessor> processor;
+    RenderReport report;
+    if (auto result = createConfiguredProcessor (options, processor, report.applied); result.failed())
         return fail (console, result.getErrorMessage());
 
     AudioData input;
-    const bool useDemo = options.input == juce::File();
-    if (useDemo)
+    if (options.inputs.empty())
     {
         input.sampleRate = options.demoRate;
         input.samples = makeDemoSignal (options.demoRate);
     }
-    else if (auto read = readAudioFile (options.input, input); read.failed())
+    else if (auto read = readAudioFile (options.inputs.front(), input); read.failed())
     {
         return fail (console, read.getErrorMessage());
+    }
+    else
+    {
+        report.input = options.inputs.front().getFullPathName();
     }
 
     const double inputSeconds = input.samples.getNumSamples() / input.sampleRate;
     ProgressBar bar (console.err, console.errIsTerminal && inputSeconds > progressThresholdSeconds);
-
-    RenderResult rendered;
-    if (auto result = renderThrough (*processor, input.samples, input.sampleRate, options.blockSize,
-                                     options.compensateLatency, rendered, [&bar] (double done) { bar.update (done); });
-        result.failed())
-    {
-        bar.finish();
-        return fail (console, result.getErrorMessage());
-    }
-    bar.finish();
-
-    if (auto written = writeWavFile (options.output, rendered.audio, input.sampleRate, options.bits); written.failed())
-        return fail (console, written.getErrorMessage());
+    const auto rendered = renderToFile (*processor, input, options, options.output, [&bar] (double done) { bar.update (done); }, report);
+    bar.clear();
+    if (rendered.failed())
+        return fail (console, rendered.getErrorMessage());
 
     if (options.saveStateFile != juce::File())
     {
@@ -143,66 +90,10 @@ int runRenderer (const Options& options, Console& console)
         }
     }
 
-    const auto inputLevels = measureLevels (input.samples);
-    const auto outputLevels = measureLevels (rendered.audio);
-    const int numChannels = rendered.audio.getNumChannels();
-    const int length = rendered.audio.getNumSamples();
-    const auto oversampling = parameterText (*processor, "oversampling");
-    const auto format = options.bits == 32 ? juce::String ("32-bit float WAV") : juce::String (options.bits) + "-bit WAV";
-
     if (options.json)
-    {
-        auto* summary = new juce::DynamicObject();
-        summary->setProperty ("input", useDemo ? juce::var ("demo") : juce::var (options.input.getFullPathName()));
-        summary->setProperty ("output", options.output.getFullPathName());
-        summary->setProperty ("format", format);
-        summary->setProperty ("sampleRate", input.sampleRate);
-        summary->setProperty ("channels", numChannels);
-        summary->setProperty ("lengthSamples", length);
-        summary->setProperty ("lengthSeconds", length / input.sampleRate);
-        summary->setProperty ("tailSeconds", processor->getTailLengthSeconds());
-        summary->setProperty ("blockSize", options.blockSize);
-        summary->setProperty ("latencySamples", rendered.latencySamples);
-        summary->setProperty ("latencyCompensated", options.compensateLatency);
-        summary->setProperty ("oversampling", oversampling);
-        summary->setProperty ("preset", applied.presetName.isEmpty() ? juce::var() : juce::var (applied.presetName));
-        summary->setProperty ("userPreset", applied.userPresetName.isEmpty() ? juce::var() : juce::var (applied.userPresetName));
-        juce::Array<juce::var> changes;
-        for (const auto& change : applied.changes)
-            changes.add (change);
-        summary->setProperty ("settings", changes);
-        summary->setProperty ("inputPeakDb", decibelsOrNull (inputLevels.peak));
-        summary->setProperty ("inputRmsDb", decibelsOrNull (inputLevels.rms));
-        summary->setProperty ("outputPeakDb", decibelsOrNull (outputLevels.peak));
-        summary->setProperty ("outputRmsDb", decibelsOrNull (outputLevels.rms));
-        summary->setProperty ("largestGainReductionDb", rendered.largestGainReductionDb);
-        console.out << juce::JSON::toString (juce::var (summary), true) << std::endl;
-    }
+        console.out << juce::JSON::toString (reportAsJson (report), true) << std::endl;
     else
-    {
-        auto& out = console.out;
-        out << "rendered  " << (useDemo ? juce::String ("demo signal") : options.input.getFullPathName())
-            << " -> " << options.output.getFullPathName() << " (" << format << ")\n";
-        out << "length    " << juce::String (length / input.sampleRate, 3) << " s (" << length << " samples, "
-            << (numChannels == 1 ? "mono" : "stereo") << ", including the " << juce::String (processor->getTailLengthSeconds(), 2)
-            << " s tail)\n";
-        out << "rate      " << juce::String (input.sampleRate, 0) << " Hz, blocks of " << options.blockSize << "\n";
-        out << "latency   " << rendered.latencySamples << " samples, "
-            << (options.compensateLatency ? "removed from the start" : "kept in the output") << "\n";
-        out << "oversamp. " << oversampling << "\n";
-        if (applied.presetName.isNotEmpty())
-            out << "preset    " << applied.presetName << "\n";
-        if (applied.userPresetName.isNotEmpty())
-            out << "preset    " << applied.userPresetName << " (user preset)\n";
-        for (const auto& change : applied.changes)
-            out << "set       " << change << "\n";
-        out << "input     peak " << decibelText (inputLevels.peak) << ", RMS " << decibelText (inputLevels.rms) << "\n";
-        out << "output    peak " << decibelText (outputLevels.peak) << ", RMS " << decibelText (outputLevels.rms) << "\n";
-        out << "largest gain reduction " << juce::String (rendered.largestGainReductionDb, 2) << " dB\n";
-        if (options.bits != 32 && outputLevels.peak > 1.0f)
-            out << "note      the output peaks above full scale and is clipped in " << options.bits << "-bit samples\n";
-        out << std::flush;
-    }
+        printReport (report, console.out);
 
     return success;
 }

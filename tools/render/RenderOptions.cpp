@@ -21,14 +21,22 @@ juce::String helpText()
            "exactly as a host runs the plug-in.\n"
            "\n"
            "Usage: vesk-q84d-render --out FILE [--in FILE] [options]\n"
+           "   or: vesk-q84d-render --out-dir DIR --in FILE|FOLDER [--in FILE|FOLDER ...] [options]\n"
            "\n"
            "Input and output\n"
            "  --in FILE                 WAV or AIFF file to process, mono or stereo. Without --in, a built-in\n"
            "                            stereo demo signal of 6 seconds is rendered: a sine sweep, a decaying\n"
-           "                            low tone and noise bursts.\n"
+           "                            low tone and noise bursts. With --out-dir, repeatable, and a FOLDER\n"
+           "                            stands for the WAV and AIFF files in it (not in its sub-folders).\n"
            "  --rate HZ                 sample rate of the demo signal (default 48000); a file keeps its own.\n"
-           "  --out FILE                the rendered WAV file (required). It is written to a temporary file\n"
-           "                            first and moved into place only when complete.\n"
+           "  --out FILE                the rendered WAV file (required without --out-dir). It is written to a\n"
+           "                            temporary file first and moved into place only when complete.\n"
+           "  --out-dir DIR             renders every input into DIR (created when missing) as NAME-q84d.wav,\n"
+           "                            numbered NAME-q84d-2.wav, -3 ... when two inputs share a name or the\n"
+           "                            name is an input's own: an input is never overwritten. Each file gets\n"
+           "                            a plug-in instance of its own and renders exactly as it does alone.\n"
+           "  --jobs N                  with --out-dir: how many files render at once, 1..256 (default: one\n"
+           "                            per processor core).\n"
            "  --bits 16|24|32           sample format of the output: 32 is 32-bit float (default), 16 and 24\n"
            "                            are integer PCM, clipped at full scale.\n"
            "\n"
@@ -53,16 +61,21 @@ juce::String helpText()
            "                            for sample. Either way the 0.65 s tail is rendered after the input.\n"
            "\n"
            "Reporting\n"
-           "  --json                    prints the summary as one JSON object instead of text.\n"
+           "  --json                    prints the summary as one JSON object instead of text; with --out-dir,\n"
+           "                            one object per file on a line of its own, with \"status\" \"ok\" or\n"
+           "                            \"failed\" (and \"error\").\n"
            "  --list-presets            lists the factory presets and exits.\n"
            "  --help                    shows this text and exits.\n"
            "\n"
-           "A progress bar appears on stderr for renders longer than a second when stderr is a terminal.\n"
-           "The summary (length, rate, latency, oversampling, input and output peak and RMS, largest gain\n"
-           "reduction shown by the meter) goes to stdout.\n"
+           "A progress bar appears on stderr for renders longer than a second, and for every --out-dir\n"
+           "batch, when stderr is a terminal. The summary (length, rate, latency, oversampling, input and\n"
+           "output peak and RMS, largest gain reduction shown by the meter) goes to stdout; with --out-dir,\n"
+           "one line per file as each one finishes.\n"
            "\n"
            "Exit status: 0 on success, 1 when an input, setting or file cannot be used, 2 for a command\n"
-           "line that cannot be read. On failure no output file is left behind.\n";
+           "line that cannot be read. On failure no output file is left behind. With --out-dir the status\n"
+           "is 0 only when every file succeeded; a file that fails is reported, leaves no output and does\n"
+           "not stop the others.\n";
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -137,7 +150,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return result;
             options.compensateLatency = false;
         }
-        else if (name == "--in" || name == "--out" || name == "--state" || name == "--save-state")
+        else if (name == "--in" || name == "--out" || name == "--out-dir" || name == "--state" || name == "--save-state")
         {
             if (! takeValue ("a file"))
                 return result;
@@ -146,9 +159,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 
             const auto file = fileFromArgument (value);
             if (name == "--in")
-                options.input = file;
+                options.inputs.push_back (file);
             else if (name == "--out")
                 options.output = file;
+            else if (name == "--out-dir")
+                options.outputFolder = file;
             else if (name == "--state")
                 options.stateFile = file;
             else
@@ -182,6 +197,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
                 return fail ("--block must be a whole number from " + juce::String (minimumBlockSize) + " to "
                              + juce::String (maximumBlockSize) + " (got \"" + value + "\")");
             options.blockSize = size;
+        }
+        else if (name == "--jobs")
+        {
+            if (! takeValue ("a number of files"))
+                return result;
+            const auto trimmed = value.trim();
+            const auto jobs = isWholeNumber (trimmed) ? trimmed.getIntValue() : -1;
+            if (jobs < 1 || jobs > maximumJobs)
+                return fail ("--jobs must be a whole number from 1 to " + juce::String (maximumJobs) + " (got \"" + value + "\")");
+            options.jobs = jobs;
         }
         else if (name == "--preset")
         {
@@ -217,10 +242,26 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     if (options.showHelp || options.listPresets)
         return result;
 
-    if (options.output == juce::File())
-        return fail ("no output file given: use --out FILE (see --help)");
+    if (options.isBatch())
+    {
+        if (options.output != juce::File())
+            return fail ("--out and --out-dir cannot be used together: --out names one output file, --out-dir a folder for several");
+        if (options.inputs.empty())
+            return fail ("--out-dir needs at least one --in FILE or FOLDER");
+        if (options.saveStateFile != juce::File())
+            return fail ("--save-state applies to a single render with --out");
+    }
+    else
+    {
+        if (options.output == juce::File())
+            return fail ("no output file given: use --out FILE, or --out-dir DIR for several files (see --help)");
+        if (options.inputs.size() > 1)
+            return fail ("several --in files need --out-dir DIR instead of --out FILE");
+        if (options.jobs != 0)
+            return fail ("--jobs applies to renders with --out-dir");
+    }
 
-    if (options.rateGiven && options.input != juce::File())
+    if (options.rateGiven && ! options.inputs.empty())
         return fail ("--rate applies to the demo signal only; a file is rendered at its own rate");
 
     return result;

@@ -15,8 +15,10 @@ struct ParameterSetting
 
 struct Options
 {
-    juce::File input;        // none: the built-in demo signal
+    std::vector<juce::File> inputs; // files, or folders with --out-dir; none: the built-in demo signal
     juce::File output;
+    juce::File outputFolder;        // renders every input into this folder when given
+    int jobs = 0;                   // files rendered at once with --out-dir; 0: one per core
     double demoRate = 48000.0;
     bool rateGiven = false;
     int bits = 32;           // 32: float; 16 and 24: integer PCM
@@ -30,10 +32,13 @@ struct Options
     bool json = false;
     bool showHelp = false;
     bool listPresets = false;
+
+    bool isBatch() const { return outputFolder != juce::File(); }
 };
 
 constexpr int minimumBlockSize = 1;
 constexpr int maximumBlockSize = 8192;
+constexpr int maximumJobs = 256;
 
 struct ParsedCommandLine
 {

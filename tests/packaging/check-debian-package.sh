@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the Debian package with cpack, checks its control fields and contents, installs it
+# with dpkg, checks that lv2ls finds the plug-in under /usr/lib/lv2 and that the installed
+# renderer runs, then removes it and checks that every file it installed is gone.
+# Needs root; exits 77 (skipped) otherwise.
+# Usage: check-debian-package.sh BUILD_DIR VERSION LV2_URI
+set -euo pipefail
+build="$1"
+version="$2"
+uri="$3"
+package=vesk-q84d
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: installing the Debian package needs root (dpkg -i into /usr); CI runs this as root"
+    exit 77
+fi
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    echo "FAIL: a $package package is already installed on this machine; remove it first (dpkg -r $package)"
+    exit 1
+fi
+
+work="$(mktemp -d)"
+installed=0
+cleanup() {
+    if [ "$installed" -eq 1 ]; then
+        dpkg -r "$package" > /dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") > "$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; exit 1; }
+deb="$work/out/${package}_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb"); cpack wrote:"; ls "$work/out"; exit 1; }
+
+for field in Maintainer Description Depends; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field field"
+done
+grep -q 'libc6' <<< "$(dpkg-deb -f "$deb" Depends)" || fail "the dependencies do not come from the binaries: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+
+contents="$(dpkg-deb -c "$deb")"
+for path in "./usr/lib/vst3/Vesk Q84D.vst3/" "./usr/lib/lv2/Vesk Q84D.lv2/manifest.ttl" "./usr/bin/vesk-q84d-render" \
+    "./usr/bin/vesk-q84d" "./usr/share/man/man1/vesk-q84d-render.1" "./usr/share/doc/vesk-q84d/LICENSE"; do
+    grep -qF -- "$path" <<< "$contents" || fail "the package does not hold $path"
+done
+
+dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
+installed=1
+
+# lv2ls with no LV2_PATH looks where hosts do: ~/.lv2 (empty here), /usr/local/lib/lv2 and /usr/lib/lv2.
+# (Outputs are read whole before grep: grep -q stopping early would break the pipe.)
+plugins="$(unset LV2_PATH; lv2ls 2>&1)" || true
+grep -qx "$uri" <<< "$plugins" || fail "lv2ls does not find $uri"
+info="$(unset LV2_PATH; lv2info "$uri" 2>&1)" || true
+grep -q "file:///usr/lib/lv2/" <<< "$info" || fail "lv2info does not place $uri under /usr/lib/lv2:
+$info"
+
+/usr/bin/vesk-q84d-render --rate 8000 --out "$work/demo.wav" > "$work/render.log" 2>&1 \
+    || { cat "$work/render.log"; fail "the installed renderer failed"; }
+[ -s "$work/demo.wav" ] || fail "the installed renderer wrote no file"
+
+files="$(dpkg-query -L "$package" | while read -r path; do [ -d "$path" ] || echo "$path"; done)"
+dpkg -r "$package" > "$work/dpkg-r.log" 2>&1 || { cat "$work/dpkg-r.log"; exit 1; }
+installed=0
+while read -r path; do
+    [ ! -e "$path" ] || fail "dpkg -r left $path behind"
+done <<< "$files"
+for bundle in "/usr/lib/lv2/Vesk Q84D.lv2" "/usr/lib/vst3/Vesk Q84D.vst3" /usr/share/doc/vesk-q84d; do
+    [ ! -e "$bundle" ] || fail "dpkg -r left $bundle behind"
+done
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$(basename "$deb"): built, installed, found by lv2ls, run and removed"
