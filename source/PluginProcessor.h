@@ -64,6 +64,10 @@ public:
     bool loadStoredEditorSize();
     juce::File getEditorSizeFile() const;
 
+    // Tells the host every parameter's present value again, without changing any, outside
+    // the audio thread.
+    void announceParameterValues();
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -112,6 +116,12 @@ private:
     // the resize of an open editor, done on the message thread.
     void applyRestoredOversampling();
     void resizeOpenEditor();
+
+    // Set when the host may hold parameter values other than the plug-in's: an LV2 host
+    // before the first activation, and any host right after a restore. The next prepare or
+    // state read announces the values and clears it.
+    std::atomic<bool> parameterAnnouncementPending { false };
+    void announcePendingParameterValues();
 
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.
