@@ -24,6 +24,10 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     // A missing or malformed size file leaves 1536 x 800.
     loadStoredEditorSize();
     loadUserPresets();
+
+    // An LV2 host learns parameter values only from the plug-in's messages; its description's
+    // defaults are not enough for every host, so the values go out with the first activation.
+    parameterAnnouncementPending = wrapperType == wrapperType_LV2;
 }
 
 VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor() = default;

@@ -65,6 +65,10 @@ public:
     bool loadStoredEditorSize();
     juce::File getEditorSizeFile() const;
 
+    // Tells the host every parameter's present value again, without changing any, outside
+    // the audio thread.
+    void announceParameterValues();
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -123,6 +127,11 @@ private:
 
     // The last change could not be written: the next one builds on this instance's list.
     bool userPresetsUnsaved = false;
+    // Set when the host may hold parameter values other than the plug-in's: an LV2 host
+    // before the first activation, and any host right after a restore. The next prepare or
+    // state read announces the values and clears it.
+    std::atomic<bool> parameterAnnouncementPending { false };
+    void announcePendingParameterValues();
 
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.

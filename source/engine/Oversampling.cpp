@@ -63,6 +63,8 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     // Forces the selection below, whatever was active before.
     currentOversamplingIndex = -1;
     updateOversamplingSelection (oversamplingChoiceFromParameter());
+
+    announcePendingParameterValues();
 }
 
 void VeskSchematicPluginAudioProcessor::releaseResources()

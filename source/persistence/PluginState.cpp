@@ -86,6 +86,9 @@ juce::ValueTree parameterTreeFromDocument (const juce::XmlElement& document,
 
 void VeskSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The first call from the host after a restore, outside it.
+    announcePendingParameterValues();
+
     // copyState flushes every parameter into the tree under the tree's lock; the live tree
     // itself is not changed by saving.
     auto state = apvts.copyState();
@@ -136,6 +139,11 @@ void VeskSchematicPluginAudioProcessor::setStateInformation (const void* data, i
 
     applyRestoredOversampling();
     resizeOpenEditor();
+
+    // Hosts that listen during a restore hear every value now; the others at their next
+    // state read or prepare.
+    announceParameterValues();
+    parameterAnnouncementPending = true;
 }
 
 void VeskSchematicPluginAudioProcessor::applyRestoredOversampling()

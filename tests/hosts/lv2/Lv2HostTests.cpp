@@ -312,6 +312,23 @@ TEST_F (Lv2Bundle, PresetAppliesItsFactoryProgramThroughTheStateApi)
     EXPECT_EQ (instance->latency(), (float) pluginfacts::latencySamples[4]) << "Master Lift runs at 16x";
 }
 
+// A host that never set a parameter learns its value from the plug-in: every one of them
+// arrives as a patch:Set with the first block after activation, at its default.
+TEST_F (Lv2Bundle, AFreshInstanceReportsEveryParameterWithItsFirstBlock)
+{
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    runOneBlock (*instance);
+
+    const auto& reported = instance->reportedParameters();
+    for (const auto& parameter : pluginfacts::parameters)
+    {
+        const auto found = reported.find (parameter.id);
+        ASSERT_NE (found, reported.end()) << "no patch:Set for " << parameter.id;
+        EXPECT_FLOAT_EQ (found->second, parameter.defaultValue) << parameter.id;
+    }
+}
+
 // A host saves the plug-in's state with its session, as a Turtle file through lilv, and
 // restores it into a new instance: the parameters and the sound come back.
 TEST_F (Lv2Bundle, StateSurvivesTheWrapperAndASessionFile)
@@ -355,6 +372,8 @@ TEST_F (Lv2Bundle, StateSurvivesTheWrapperAndASessionFile)
         ASSERT_NE (found, restored->reportedParameters().end()) << id << " did not come back";
         EXPECT_NEAR (found->second, value, 1.0e-5) << id;
     }
+    EXPECT_EQ (restored->reportedParameters().size(), pluginfacts::parameters.size())
+        << "the values the restore left at their defaults are reported too";
     EXPECT_EQ (restored->latency(), (float) pluginfacts::latencySamples[1]) << "the restored 2x factor";
 
     // Same sound as an instance set up by hand, from the first sample on.

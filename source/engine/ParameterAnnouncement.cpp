@@ -1,0 +1,26 @@
+#include "PluginProcessor.h"
+
+// Telling the host the parameters' values when it may hold others than the plug-in.
+//
+// A restore replaces the values, but the VST3 wrapper keeps the host from hearing about
+// changes while it restores. A host that selects the saved program just before it hands back
+// the saved state (Ardour does, on reopening a session) has by then been told the program's
+// values, and it later sends them back to the plug-in, undoing every edit saved on top of the
+// program. Announcing the restored values at the host's next call outside the restore (its
+// read of the state or its prepare) replaces those stale reports. An LV2 host hears the
+// restored values at once, and the values it never asked about with the first activation.
+//
+// Announcing changes no value: hosts hear what the parameters already hold, so a host that
+// knew them all along sees no difference.
+
+void VeskSchematicPluginAudioProcessor::announceParameterValues()
+{
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+}
+
+void VeskSchematicPluginAudioProcessor::announcePendingParameterValues()
+{
+    if (parameterAnnouncementPending.exchange (false))
+        announceParameterValues();
+}
