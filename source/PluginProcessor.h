@@ -114,6 +114,9 @@ private:
     double currentSampleRate = 44100.0;
     int currentBlockSize = 0;
     int currentOversamplingIndex = 2;
+    // The mixer has been prepared or reset and has blended nothing since: the next block
+    // starts it at that block's mix instead of ramping there.
+    bool mixerAtRest = true;
 
     // Parts of a state restore: the oversampling switch, kept from overlapping a block, and
     // the resize of an open editor, done on the message thread.

@@ -3,6 +3,8 @@
 
 #include "engine/InputBounds.h"
 
+#include <utility>
+
 // The host's real-time block: power switch, wet path through the oversampled circuit
 // models, dry/wet mix and the meter values. No allocation, no lock, no system call.
 
@@ -70,6 +72,13 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     auto& oversampler = *oversamplers[static_cast<size_t> (currentOversamplingIndex)];
 
     dryWetMixer.setWetMixProportion (mixFromParameter());
+    if (std::exchange (mixerAtRest, false))
+    {
+        // Nothing was pushed since the last reset, so resetting again only sets the gains to
+        // the mix at once: a bounce blends as set from its first sample, whether its settings
+        // arrived before the host prepared or with the first block.
+        dryWetMixer.reset();
+    }
 
     schematic::ControlValues values;
     values.inputDb = inputParam->load();

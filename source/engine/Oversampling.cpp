@@ -55,10 +55,8 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
         oversamplers[static_cast<size_t> (choice)] = std::move (oversampler);
     }
 
-    // The mixer starts at the set mix (prepare resets its gains to their targets): an
-    // offline bounce blends as set from its first sample. Only later changes ramp.
-    dryWetMixer.setWetMixProportion (mixFromParameter());
     dryWetMixer.prepare (spec);
+    mixerAtRest = true;
 
     // Forces the selection below, whatever was active before.
     currentOversamplingIndex = -1;
@@ -70,8 +68,8 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
 void VeskSchematicPluginAudioProcessor::releaseResources()
 {
     // Objects and selection stay, so processing can resume without a new prepare.
-    dryWetMixer.setWetMixProportion (mixFromParameter());
     dryWetMixer.reset();
+    mixerAtRest = true;
 
     for (auto& oversampler : oversamplers)
         if (oversampler != nullptr)
@@ -94,8 +92,8 @@ void VeskSchematicPluginAudioProcessor::updateOversamplingSelection (int choice)
     auto& oversampler = *oversamplers[static_cast<size_t> (choice)];
 
     oversampler.reset();
-    dryWetMixer.setWetMixProportion (mixFromParameter());
     dryWetMixer.reset();
+    mixerAtRest = true;
 
     // The integer-latency option makes the filters' delay a whole number of samples; the
     // float sum can land a hair off it, so the dry path and the host get the rounded

@@ -58,6 +58,13 @@ TEST (MixerStart, everyStartBlendsAtTheSetMixFromTheFirstSample)
         expectNear (render (*makeAtMix (setMix), { input })[0], expected);
     }
     {
+        // As a host that sends its settings with the first block does.
+        SCOPED_TRACE ("set between prepare and the first block");
+        auto processor = makeAtMix (1.0f);
+        setPlain (*processor, parameterIds::mix, setMix);
+        expectNear (render (*processor, { input })[0], expected);
+    }
+    {
         SCOPED_TRACE ("prepared again");
         expectNear (playedAtDry ([] (auto& p) { p.prepareToPlay (sampleRate, blockSize); }), expected);
     }
@@ -69,19 +76,23 @@ TEST (MixerStart, everyStartBlendsAtTheSetMixFromTheFirstSample)
 
 TEST (MixerStart, aChangeWhilePlayingRampsOverFiftyMilliseconds)
 {
-    const auto input = noise (4800, 0.5f, 13);
+    const auto input = noise (7200, 0.5f, 13);
     const auto wet = render (*makeAtMix (1.0f), { input })[0];
 
+    // Played dry for a while, then moved to fully wet.
+    constexpr size_t change = 2400;
     auto processor = makeAtMix (0.0f);
+    render (*processor, { std::vector<float> (input.begin(), input.begin() + change) });
     setPlain (*processor, parameterIds::mix, 1.0f);
-    const auto output = render (*processor, { input })[0];
+    const auto output = render (*processor, { std::vector<float> (input.begin() + change, input.end()) })[0];
 
-    // 2400 samples of 48 kHz: the wet gain reaches i / 2400 at sample i - 1.
+    // 2400 samples of 48 kHz: the wet gain reaches (i + 1) / 2400 at sample i after the change
+    // (give or take the mixer's float steps adding up).
     for (const size_t i : { size_t { 0 }, size_t { 1199 }, size_t { 2000 } })
     {
         const float gain = static_cast<float> (i + 1) / 2400.0f;
-        EXPECT_NEAR (output[i], gain * wet[i] + (1.0f - gain) * input[i], 1.0e-5f) << "sample " << i;
+        EXPECT_NEAR (output[i], gain * wet[change + i] + (1.0f - gain) * input[change + i], 1.0e-4f) << "sample " << i;
     }
     for (size_t i = 2400; i < output.size(); ++i)
-        ASSERT_NEAR (output[i], wet[i], 1.0e-6f) << "sample " << i;
+        ASSERT_NEAR (output[i], wet[change + i], 1.0e-6f) << "sample " << i;
 }
