@@ -16,7 +16,9 @@ packages=(
     # hosts the built plug-in is checked in
     liblilv-dev lilv-utils lv2-dev xvfb xauth
     # a window manager for the editor on a virtual desktop, and the tools that drive and measure windows
-    openbox x11-utils
+    openbox x11-utils xdotool
+    # jalv, an LV2 host whose window the editor is checked in, and the JACK server it plays through
+    jalv jackd2
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )
