@@ -67,6 +67,10 @@ for _ in $(seq 1 100); do
 done
 [ -n "$plugin" ] || fail "no 1536 x 800 editor window inside jalv's window; its windows: $(xwininfo -tree -id "$top")"
 
+# The window is mapped before the host's first layout pass and the editor's first paint are
+# done; a click that early can be lost.
+sleep 2
+
 read -r top_w top_h < <(size_of "$top" | tr x ' ')
 extra_w=$((top_w - 1536))
 extra_h=$((top_h - 800))
