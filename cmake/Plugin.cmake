@@ -99,6 +99,16 @@ target_link_libraries(VeskQ84D
 target_include_directories(VeskQ84D INTERFACE $<TARGET_PROPERTY:VeskQ84D,INCLUDE_DIRECTORIES>)
 target_link_libraries(VeskQ84D INTERFACE vesk::schematic)
 
+# The editor makes some LV2 hosts' X11 windows follow its own size changes.
+if(UNIX AND NOT APPLE)
+    find_package(X11)
+    if(X11_FOUND)
+        target_link_libraries(VeskQ84D PRIVATE X11::X11)
+        set_source_files_properties("${CMAKE_SOURCE_DIR}/source/editor/X11HostWindow.cpp"
+                                    PROPERTIES COMPILE_DEFINITIONS VESK_HAS_X11=1)
+    endif()
+endif()
+
 vesk_enable_warnings_on_sources(${VESK_PLUGIN_SOURCES})
 
 # The whole audio path computes as written, as the circuit library does: the block code and

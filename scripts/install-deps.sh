@@ -18,7 +18,9 @@ packages=(
     # hosts the built plug-in is checked in
     liblilv-dev lilv-utils lv2-dev xvfb xauth
     # a window manager for the editor on a virtual desktop, and the tools that drive and measure windows
-    openbox x11-utils
+    openbox x11-utils xdotool
+    # jalv, an LV2 host whose window the editor is checked in, and the JACK server it plays through
+    jalv jackd2
     # man pages from the tools' --help, and the Debian package (cpack -G DEB with dpkg-shlibdeps)
     help2man dpkg-dev file
     # the artwork generator

@@ -60,7 +60,9 @@ VeskSchematicPluginAudioProcessorEditor::VeskSchematicPluginAudioProcessorEditor
 
     const auto selectSize = [this] (int width, int height)
     {
+        hostWindow.captureHostFrame();
         setSize (width, height);
+        hostWindow.followEditorSize();
         updateSizeButtons();
     };
     sizeSmallButton.onClick = [selectSize] { selectSize (smallWidth, smallHeight); };

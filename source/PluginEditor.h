@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "editor/AccessibleControls.h"
 #include "editor/Faceplate.h"
+#include "editor/HostWindowFollower.h"
 #include "editor/HardwareLookAndFeel.h"
 #include "editor/MeterDisplay.h"
 #include "editor/VintageVuMeter.h"
@@ -88,6 +89,7 @@ public:
 
 private:
     vesk::editor::FaceplatePainter faceplatePainter;
+    vesk::editor::HostWindowFollower hostWindow { *this };
 
     void configureSizeButton (juce::TextButton& button);
     void configureHardwareKnob (juce::Slider& slider, const juce::String& styleName);
