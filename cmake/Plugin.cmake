@@ -84,6 +84,9 @@ else()
     message(WARNING "No static pugixml: the plug-in bundles will need the shared library at run time")
     set(VESK_PUGIXML pugixml::pugixml)
 endif()
+# Kept out of the bundles' exported symbols on Linux: a host or another plug-in with its own
+# pugixml must not bind to ours, nor ours to theirs.
+target_link_options(VeskQ84D INTERFACE $<$<PLATFORM_ID:Linux>:LINKER:--exclude-libs,libpugixml.a>)
 
 target_link_libraries(VeskQ84D
     PRIVATE
