@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # hosts the built plug-in is checked in
     liblilv-dev lilv-utils lv2-dev xvfb xauth
+    # the circuit's maths accuracy tool, and its ARM64 build run under qemu
+    libmpfr-dev g++-aarch64-linux-gnu qemu-user
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )
