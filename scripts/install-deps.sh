@@ -23,6 +23,8 @@ packages=(
     jalv jackd2
     # man pages from the tools' --help, and the Debian package (cpack -G DEB with dpkg-shlibdeps)
     help2man dpkg-dev file
+    # the circuit's maths accuracy tool, and its ARM64 build run under qemu
+    libmpfr-dev g++-aarch64-linux-gnu qemu-user
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )

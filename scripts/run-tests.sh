@@ -13,6 +13,10 @@ status=0
 bash "$root/scripts/sanitizer-tests.sh" || status=1
 
 echo
+echo "== The circuit library on ARM64, cross-built and run under qemu"
+bash "$root/scripts/arm64-tests.sh" || status=1
+
+echo
 echo "== The whole suite"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=1
 

@@ -113,11 +113,24 @@ inline float exp10 (float x)
     return static_cast<float> (detail::expOfDouble (static_cast<double> (x) * 2.302585092994045684));
 }
 
-// log10 x for x > 0; 0 gives minus infinity.
+namespace detail
+{
+    // log10 at the ends of its domain: 0 gives minus infinity, infinity itself, and a
+    // negative number or NaN a NaN; positive finite x take the computed value.
+    template <typename F>
+    F log10WithEdges (F x, F computed)
+    {
+        const F infinity = F {} + HUGE_VALF;
+        const F outside = lanes::select (x == 0.0f, -infinity, lanes::select (x == infinity, infinity, F {} + NAN));
+        return lanes::select ((x > 0.0f) & (x < infinity), computed, outside);
+    }
+} // namespace detail
+
+// log10 x, for the meter's divider gains in (0, 1] and beyond.
 inline float log10 (float x)
 {
     const double logarithm = detail::logOfDouble (static_cast<double> (x)) * 0.43429448190325182765;
-    return x == 0.0f ? -HUGE_VALF : static_cast<float> (logarithm);
+    return detail::log10WithEdges (x, static_cast<float> (logarithm));
 }
 
 // The LDR's law, x^2.6 (the exponent being the single-precision 2.6f) for x in 0..1.
@@ -167,7 +180,7 @@ inline lanes::Float4 ldrPowerOfPair (lanes::Float4 x)
 inline lanes::Float4 log10 (lanes::Float4 x)
 {
     const auto logarithm = inDoubleLanes (x, [] (lanes::Double2 d) { return detail::logOfDouble (d) * 0.43429448190325182765; });
-    return lanes::select (x == 0.0f, lanes::broadcast (-HUGE_VALF), logarithm);
+    return detail::log10WithEdges (x, logarithm);
 }
 
 inline lanes::Float4 exp10 (lanes::Float4 x)

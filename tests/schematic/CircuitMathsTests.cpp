@@ -108,6 +108,10 @@ TEST (CircuitMaths, exactPointsTheCircuitReliesOn)
     EXPECT_EQ (log10 (1.0f), 0.0f);
     EXPECT_EQ (log10 (10.0f), 1.0f);
     EXPECT_EQ (log10 (0.0f), -HUGE_VALF);
+    EXPECT_EQ (log10 (HUGE_VALF), HUGE_VALF);
+    EXPECT_TRUE (std::isnan (log10 (-1.0f)));
+    EXPECT_TRUE (std::isnan (log10 (Float4 { NAN, -2.0f, 1.0f, 0.0f })[0]));
+    EXPECT_TRUE (std::isnan (log10 (Float4 { NAN, -2.0f, 1.0f, 0.0f })[1]));
     EXPECT_EQ (ldrPower (0.0f), 0.0f);
     EXPECT_EQ (ldrPower (1.0f), 1.0f);
     EXPECT_TRUE (std::isnan (tanh (NAN)));

@@ -80,7 +80,8 @@ const std::vector<Function> functions = {
       [] (float x) { return schematic::maths::exp10 (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::exp10 (x); },
       [] (double x) { return std::pow (10.0, x); }, mpfr_exp10, false },
-    { "log10", { { 0x00000001u, 0x7f800000u } },
+    // The meter's divider gains: every float in (0, 1].
+    { "log10", { { 0x00000001u, 0x3f800000u } },
       [] (float x) { return schematic::maths::log10 (x); },
       [] (schematic::lanes::Float4 x) { return schematic::maths::log10 (x); },
       [] (double x) { return std::log10 (x); }, mpfr_log10, true },
