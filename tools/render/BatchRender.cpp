@@ -3,6 +3,7 @@
 #include "ProgressBar.h"
 #include "RenderJob.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
