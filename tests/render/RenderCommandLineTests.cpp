@@ -50,6 +50,8 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (parseCommandLine (split ("--out a.wav --block 1")).options.blockSize, 1);
     EXPECT_TRUE (parseCommandLine (split ("--help")).options.showHelp);
     EXPECT_TRUE (parseCommandLine (split ("--list-presets")).ok());
+    EXPECT_TRUE (parseCommandLine (split ("--version")).options.showVersion);
+    EXPECT_TRUE (parseCommandLine (split ("--version")).ok()) << "needs no output file";
 }
 
 TEST (RenderCommandLine, refusesWhatItCannotUse)
@@ -88,6 +90,6 @@ TEST (RenderCommandLine, helpDocumentsEveryOption)
 {
     const auto help = render::helpText();
     for (const auto* option : { "--in", "--out", "--rate", "--bits", "--preset", "--user-preset", "--set", "--block", "--state",
-                                "--save-state", "--no-latency-compensation", "--json", "--list-presets", "--help" })
+                                "--save-state", "--no-latency-compensation", "--json", "--list-presets", "--help", "--version" })
         EXPECT_TRUE (help.contains (juce::String (option) + " ")) << option;
 }

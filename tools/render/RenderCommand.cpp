@@ -4,6 +4,7 @@
 #include "DemoSignal.h"
 #include "OfflineRender.h"
 #include "ProcessorSetup.h"
+#include "ProductVersion.h"
 
 namespace render
 {
@@ -80,6 +81,12 @@ int runRenderer (const Options& options, Console& console)
     if (options.showHelp)
     {
         console.out << helpText();
+        return success;
+    }
+
+    if (options.showVersion)
+    {
+        console.out << "vesk-q84d-render " << productVersion() << "\n";
         return success;
     }
 

@@ -56,6 +56,7 @@ juce::String helpText()
            "  --json                    prints the summary as one JSON object instead of text.\n"
            "  --list-presets            lists the factory presets and exits.\n"
            "  --help                    shows this text and exits.\n"
+           "  --version                 shows the release number and exits.\n"
            "\n"
            "A progress bar appears on stderr for renders longer than a second when stderr is a terminal.\n"
            "The summary (length, rate, latency, oversampling, input and output peak and RMS, largest gain\n"
@@ -118,6 +119,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         if (name == "--help" || name == "-h")
         {
             if (! flag (options.showHelp))
+                return result;
+        }
+        else if (name == "--version")
+        {
+            if (! flag (options.showVersion))
                 return result;
         }
         else if (name == "--list-presets")
@@ -214,7 +220,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         }
     }
 
-    if (options.showHelp || options.listPresets)
+    if (options.showHelp || options.showVersion || options.listPresets)
         return result;
 
     if (options.output == juce::File())

@@ -29,6 +29,7 @@ struct Options
     bool compensateLatency = true;
     bool json = false;
     bool showHelp = false;
+    bool showVersion = false;
     bool listPresets = false;
 };
 
