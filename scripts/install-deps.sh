@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # hosts the built plug-in is checked in
     liblilv-dev lilv-utils lv2-dev xvfb xauth
+    # Ardour 7, driven headless through its Lua session tool
+    ardour
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )
