@@ -11,6 +11,7 @@ endif()
 
 juce_add_plugin(VeskQ84D
     PRODUCT_NAME "Vesk Q84D"
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "${VESK_COMPANY_NAME}"
     COMPANY_WEBSITE "${VESK_COMPANY_WEBSITE}"
     COMPANY_EMAIL "mailto:support@veskaudio.com"
@@ -33,11 +34,13 @@ juce_generate_juce_header(VeskQ84D)
 
 # JUCE 7 writes the scale points of the LV2 description as normalised values, while
 # hosts send plain ones: put them in the parameters' own units once the description
-# has been generated.
+# has been generated, and give it the whole version number.
 if(TARGET VeskQ84D_LV2)
     add_custom_command(TARGET VeskQ84D_LV2 POST_BUILD
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:VeskQ84D_LV2>/dsp.ttl"
                 -P "${CMAKE_SOURCE_DIR}/cmake/FixLv2ScalePoints.cmake"
+        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:VeskQ84D_LV2>/dsp.ttl" "-DVERSION=${PROJECT_VERSION}"
+                -P "${CMAKE_SOURCE_DIR}/cmake/Lv2Version.cmake"
         VERBATIM)
 endif()
 

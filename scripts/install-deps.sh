@@ -25,6 +25,8 @@ packages=(
     help2man dpkg-dev file
     # the circuit's maths accuracy tool, and its ARM64 build run under qemu
     libmpfr-dev g++-aarch64-linux-gnu qemu-user
+    # Ardour 7, driven headless through its Lua session tool
+    ardour
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
 )

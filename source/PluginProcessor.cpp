@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "StandaloneVersion.h"
 
 VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -57,5 +58,6 @@ bool VeskSchematicPluginAudioProcessor::isBusesLayoutSupported (const BusesLayou
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    answerStandaloneVersionRequest();
     return new VeskSchematicPluginAudioProcessor();
 }

@@ -58,6 +58,8 @@ TEST (RenderCommandLine, defaultsAndEveryOption)
     EXPECT_EQ (batch.options.inputs, (std::vector<juce::File> { juce::File::getCurrentWorkingDirectory().getChildFile ("a.wav"), juce::File ("/tmp/takes") }));
     EXPECT_EQ (batch.options.jobs, 3);
     EXPECT_EQ (parseCommandLine (split ("--out-dir d --in a.wav")).options.jobs, 0);
+    EXPECT_TRUE (parseCommandLine (split ("--version")).options.showVersion);
+    EXPECT_TRUE (parseCommandLine (split ("--version")).ok()) << "needs no output file";
 }
 
 TEST (RenderCommandLine, refusesWhatItCannotUse)
@@ -104,6 +106,6 @@ TEST (RenderCommandLine, helpDocumentsEveryOption)
 {
     const auto help = render::helpText();
     for (const auto* option : { "--in", "--out", "--rate", "--bits", "--preset", "--user-preset", "--set", "--block", "--state",
-                                "--save-state", "--out-dir", "--jobs", "--no-latency-compensation", "--json", "--list-presets", "--help" })
+                                "--save-state", "--out-dir", "--jobs", "--no-latency-compensation", "--json", "--list-presets", "--help", "--version" })
         EXPECT_TRUE (help.contains (juce::String (option) + " ")) << option;
 }

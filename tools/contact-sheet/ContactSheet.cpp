@@ -13,6 +13,7 @@
 #include "editor/MeterDisplay.h"
 #include "editor/Palette.h"
 #include "editor/VintageVuMeter.h"
+#include "ProductVersion.h"
 
 #include <JuceHeader.h>
 
@@ -233,11 +234,17 @@ void paintPanel (juce::Graphics& g, int top, const juce::String& title)
 
 int main (int argc, char* argv[])
 {
+    if (argc == 2 && juce::String (argv[1]) == "--version")
+    {
+        std::cout << "vesk-contact-sheet " << productVersion() << "\n";
+        return 0;
+    }
+
     const juce::ScopedJuceInitialiser_GUI juce;
 
     if (argc < 2)
     {
-        std::cerr << "usage: vesk-contact-sheet <output.png> [--scale=N] [--crop=x,y,width,height]\n";
+        std::cerr << "usage: vesk-contact-sheet <output.png> [--scale=N] [--crop=x,y,width,height] | --version\n";
         return 2;
     }
 

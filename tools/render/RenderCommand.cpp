@@ -2,6 +2,7 @@
 
 #include "BatchRender.h"
 #include "DemoSignal.h"
+#include "ProductVersion.h"
 #include "ProgressBar.h"
 #include "RenderJob.h"
 
@@ -30,6 +31,12 @@ int runRenderer (const Options& options, Console& console)
     if (options.showHelp)
     {
         console.out << helpText();
+        return success;
+    }
+
+    if (options.showVersion)
+    {
+        console.out << "vesk-q84d-render " << productVersion() << "\n";
         return success;
     }
 

@@ -66,6 +66,7 @@ juce::String helpText()
            "                            \"failed\" (and \"error\").\n"
            "  --list-presets            lists the factory presets and exits.\n"
            "  --help                    shows this text and exits.\n"
+           "  --version                 shows the release number and exits.\n"
            "\n"
            "A progress bar appears on stderr for renders longer than a second, and for every --out-dir\n"
            "batch, when stderr is a terminal. The summary (length, rate, latency, oversampling, input and\n"
@@ -131,6 +132,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         if (name == "--help" || name == "-h")
         {
             if (! flag (options.showHelp))
+                return result;
+        }
+        else if (name == "--version")
+        {
+            if (! flag (options.showVersion))
                 return result;
         }
         else if (name == "--list-presets")
@@ -239,7 +245,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         }
     }
 
-    if (options.showHelp || options.listPresets)
+    if (options.showHelp || options.showVersion || options.listPresets)
         return result;
 
     if (options.isBatch())

@@ -31,6 +31,7 @@ struct Options
     bool compensateLatency = true;
     bool json = false;
     bool showHelp = false;
+    bool showVersion = false;
     bool listPresets = false;
 
     bool isBatch() const { return outputFolder != juce::File(); }

@@ -302,6 +302,7 @@ TEST_P (JuceHost, ScanDescribesAnEffectNamedVeskQ84D)
     {
         EXPECT_EQ (description->manufacturerName, "Vesk Audio");
         EXPECT_EQ (description->category, "Fx|Distortion|Dynamics");
+        EXPECT_EQ (description->version, VESK_PROJECT_VERSION);
     }
 }
 

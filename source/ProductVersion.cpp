@@ -1,0 +1,5 @@
+#include "ProductVersion.h"
+
+#include <JuceHeader.h>
+
+const char* productVersion() { return JucePlugin_VersionString; }

@@ -1,0 +1,264 @@
+// Ardour 7 (Debian's ardour package), headless: its Lua session tool with the "None (Dummy)"
+// audio backend inserts the built VST3 and LV2 after a test signal generator, applies a
+// program and parameter settings, saves the session, reopens it, and exports the track with
+// and without the plug-in. The reopened plug-in must hold what was saved, and the export must
+// equal the offline renderer's output for the same settings and the exported input.
+//
+// Everything runs under a throw-away HOME: Ardour's configuration, its plug-in caches, the
+// bundles and the sessions.
+
+#include "common/BuiltArtefacts.h"
+#include "common/PluginFacts.h"
+#include "common/Renderer.h"
+#include "common/Subprocess.h"
+#include "common/WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+using namespace hosttest;
+
+namespace
+{
+const std::string ardourLibraries = "/usr/lib/ardour7";
+const std::string vst3Scanner = ardourLibraries + "/ardour-vst3-scanner";
+const std::string sourceFolder = VESK_ARDOUR_TEST_SOURCE_DIR;
+
+// Samples at 48 kHz: two seconds of the generator's programme.
+constexpr int exportFrames = 96000;
+
+// Ardour plays silence through the plug-in from the moment the session opens until the
+// export starts, so the plug-in meets the programme settled; the renderer is given this much
+// silence first to settle the same way (the mix moves to the program's value over 50 ms).
+constexpr int settlingFrames = 9600;
+
+// Ardour 7.3's export now and then crashes inside Ardour, with or without a plug-in.
+constexpr int exportAttempts = 3;
+
+// "Tape Kiss", program 7, with the lamp drive turned up to 50 % afterwards: the plain values
+// of the factory table (output stored 9.98 dB below what the user sees), in parameter order.
+constexpr std::array<float, 11> editedTapeKiss { -0.5f, 0.5f, 0.5f, -0.1f, 0.3f, 0.28f, 0.4f, 0.78f, -0.5f - 9.98f, 3.0f, 1.0f };
+constexpr int driveIndex = 1;
+
+float normalised (int index, float plain)
+{
+    const auto& parameter = pluginfacts::parameters[(size_t) index];
+    return (plain - parameter.minimum) / (parameter.maximum - parameter.minimum);
+}
+
+struct Format
+{
+    std::string name;       // "VST3" or "LV2"
+    std::string pluginId;   // what Ardour knows the plug-in by
+    std::string bundle;
+    std::string installFolder;
+    bool readsParameters;   // Ardour's Lua reaches the VST3's parameters, not the LV2's properties
+};
+
+bool copyInto (const std::string& source, const std::string& folder, std::string& error)
+{
+    const auto result = runProcess ({ findOnPath ("mkdir"), "-p", folder }, 30);
+    const auto copy = runProcess ({ findOnPath ("cp"), "-r", source, folder + "/" }, 60);
+
+    if (result.succeeded() && copy.succeeded())
+        return true;
+
+    error = "could not copy " + source + " to " + folder + ": " + copy.describe();
+    return false;
+}
+
+// The "vesk: parameter INDEX VALUE" lines a run printed, by index.
+std::map<int, float> reportedParameters (const std::string& output)
+{
+    std::map<int, float> values;
+    std::istringstream lines (output);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        int index = 0;
+        float value = 0.0f;
+
+        if (std::sscanf (line.c_str(), "vesk: parameter %d %f", &index, &value) == 2)
+            values[index] = value;
+    }
+
+    return values;
+}
+
+std::string lastLines (const std::string& text, int count)
+{
+    auto start = text.size();
+
+    for (int found = 0; start > 0 && found <= count; --start)
+        if (text[start - 1] == '\n')
+            ++found;
+
+    return text.substr (start);
+}
+
+class ArdourSession : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        luaSession = findOnPath ("ardour7-lua");
+        ASSERT_FALSE (luaSession.empty()) << "Ardour's Lua session tool (ardour7-lua) is not installed: install Debian's ardour (scripts/install-deps.sh)";
+        ASSERT_EQ (access (vst3Scanner.c_str(), X_OK), 0) << vst3Scanner << " is missing";
+
+        std::string error;
+        ASSERT_TRUE (copyInto (sourceFolder + "/test-signal.lua", home.file (".config/ardour7/scripts"), error)) << error;
+        ASSERT_TRUE (copyInto (sourceFolder + "/float-wav.preset", home.file (".config/ardour7/export"), error)) << error;
+    }
+
+    std::vector<std::string> environment (const std::string& phase, const Format& format, const std::string& settings) const
+    {
+        return { "HOME=" + home.path(),
+                 "LV2_PATH=" + home.file (".lv2"),
+                 "VESK_PHASE=" + phase,
+                 "VESK_FORMAT=" + format.name,
+                 "VESK_PLUGIN=" + format.pluginId,
+                 "VESK_SESSION=" + work.file ("session"),
+                 "VESK_EXPORT=" + work.file ("export"),
+                 "VESK_FRAMES=" + std::to_string (exportFrames),
+                 "VESK_SET=" + settings };
+    }
+
+    // One phase of the session script. A crash of Ardour once its export has started is
+    // retried, a bounded number of times and each time said in the log; any other failure
+    // (a script assertion, a crash before the export, a hang) fails at once.
+    ProcessResult runPhase (const std::string& phase, const Format& format, const std::string& settings = {})
+    {
+        ProcessResult result;
+
+        for (int attempt = 1; attempt <= exportAttempts; ++attempt)
+        {
+            runProcess ({ findOnPath ("rm"), "-rf", work.file ("export") }, 30);
+            result = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 300, environment (phase, format, settings));
+
+            const auto crashedInExport = result.started && ! result.timedOut && result.signal != 0
+                                      && result.output.find ("vesk: export-start") != std::string::npos;
+
+            if (result.succeeded() || ! crashedInExport || attempt == exportAttempts)
+                break;
+
+            std::cout << "[ ardour   ] Ardour crashed during or after its export (" << result.describe() << "), attempt "
+                      << attempt << " of " << exportAttempts << "; running the " << phase << " phase again. Its last words:\n"
+                      << lastLines (result.output, 8) << std::endl;
+        }
+
+        return result;
+    }
+
+    void installBundle (const Format& format)
+    {
+        std::string error;
+        ASSERT_TRUE (copyInto (format.bundle, home.file (format.installFolder), error)) << error;
+
+        if (format.name == "VST3")
+        {
+            // A first start sets up Ardour's plug-in caches; the VST3 is then indexed with
+            // Ardour's own scanner, which the Lua session tool does not run by itself.
+            const auto firstStart = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 120, environment ("none", format, {}));
+            ASSERT_TRUE (firstStart.succeeded()) << firstStart.describe() << "\n" << firstStart.output;
+
+            const auto installed = home.file (format.installFolder + "/" + pluginfacts::name + ".vst3");
+            const auto scan = runProcess ({ vst3Scanner, "-f", "-q", installed }, 120,
+                                          { "HOME=" + home.path(), "LD_LIBRARY_PATH=" + ardourLibraries });
+            ASSERT_TRUE (scan.succeeded()) << "Ardour's VST3 scanner refused the bundle: " << scan.describe() << "\n" << scan.output;
+        }
+    }
+
+    void checkSessionRoundTrip (const Format& format, const std::string& settings, const RenderRequest& reference)
+    {
+        installBundle (format);
+        if (HasFatalFailure())
+            return;
+
+        const auto created = runPhase ("create", format, settings);
+        ASSERT_TRUE (created.succeeded() && created.output.find ("vesk: saved") != std::string::npos)
+            << created.describe() << "\n" << created.output;
+
+        const auto reopened = runPhase ("reopen", format);
+        ASSERT_TRUE (reopened.succeeded() && reopened.output.find ("vesk: done") != std::string::npos)
+            << reopened.describe() << "\n" << reopened.output;
+        EXPECT_NE (reopened.output.find ("vesk: reopened Tape Kiss"), std::string::npos) << "the host's program name";
+
+        if (format.readsParameters)
+        {
+            for (const auto* run : { &created, &reopened })
+            {
+                const auto values = reportedParameters (run->output);
+                ASSERT_EQ (values.size(), editedTapeKiss.size()) << run->output;
+
+                for (int i = 0; i < (int) editedTapeKiss.size(); ++i)
+                    EXPECT_NEAR (values.at (i), normalised (i, editedTapeKiss[(size_t) i]), 1.0e-5f)
+                        << pluginfacts::parameters[(size_t) i].id << (run == &reopened ? " after reopening" : " before saving");
+            }
+        }
+
+        compareWithRenderer (reference);
+    }
+
+    // The track's export holds the plug-in's output stream as it left the plug-in: the
+    // generator sits on the same track before it, so Ardour's latency compensation does not
+    // move the programme against the plug-in, and the reported latency stays in the stream,
+    // as in the renderer's raw stream.
+    void compareWithRenderer (const RenderRequest& request)
+    {
+        Audio input, processed;
+        std::string error;
+        ASSERT_TRUE (readWav (work.file ("export/input/export.wav"), input, error)) << error;
+        ASSERT_TRUE (readWav (work.file ("export/processed/export.wav"), processed, error)) << error;
+        ASSERT_EQ (input.numFrames(), exportFrames);
+        ASSERT_EQ (processed.numFrames(), exportFrames);
+
+        Audio settledInput = input;
+        for (auto& channel : settledInput.channels)
+            channel.insert (channel.begin(), settlingFrames, 0.0f);
+
+        const auto referenceInput = work.file ("reference-input.wav");
+        ASSERT_TRUE (writeWav (referenceInput, settledInput, error)) << error;
+
+        Audio rendered;
+        ASSERT_TRUE (renderReference (request, referenceInput, work.file ("reference.wav"), rendered, error)) << error;
+        ASSERT_GE (rendered.numFrames(), settlingFrames + exportFrames);
+
+        Audio expected = processed;
+        for (int c = 0; c < expected.numChannels(); ++c)
+            std::copy_n (rendered.channels[(size_t) c].begin() + settlingFrames, exportFrames, expected.channels[(size_t) c].begin());
+
+        const auto difference = compareAudio (expected, processed);
+        EXPECT_TRUE (difference.identical) << difference.summary;
+    }
+
+    TemporaryFolder home, work;
+    std::string luaSession;
+};
+} // namespace
+
+TEST_F (ArdourSession, Vst3ReopensWithTheProgramAndTheEditOnTopAndExportsAsTheRendererRenders)
+{
+    const Format vst3 { "VST3", "ABCDEF019182FAEB5665736B56713834", vst3Bundle(), ".vst3", true };
+    const auto settings = std::to_string (driveIndex) + "=" + std::to_string (normalised (driveIndex, editedTapeKiss[driveIndex]));
+
+    RenderRequest reference;
+    reference.preset = "Tape Kiss";
+    reference.settings = { { "drive", "50%" } };
+    checkSessionRoundTrip (vst3, settings, reference);
+}
+
+TEST_F (ArdourSession, Lv2ReopensWithTheProgramAndExportsAsTheRendererRenders)
+{
+    const Format lv2 { "LV2", pluginfacts::lv2Uri, lv2Bundle(), ".lv2", false };
+
+    RenderRequest reference;
+    reference.preset = "Tape Kiss";
+    checkSessionRoundTrip (lv2, {}, reference);
+}

@@ -1,0 +1,101 @@
+-- Drives Ardour's headless Lua session tool for the host test. Read from the environment:
+--   VESK_PHASE   "create": a new session with one stereo track holding the test signal
+--                generator and the plug-in; the program and parameter settings below are
+--                applied and the session saved.
+--                "reopen": the saved session is loaded, the plug-in's parameters printed, and
+--                the track exported twice, with the plug-in and without it.
+--                Any other phase only starts Ardour.
+--   VESK_FORMAT  "VST3" or "LV2";  VESK_PLUGIN  the plug-in's VST3 class ID or LV2 URI
+--   VESK_SESSION the session folder;  VESK_EXPORT  the folder holding one folder per export
+--   VESK_FRAMES  the length of the export in samples
+--   VESK_SET     parameter settings "index=normalised,..." applied after the program (VST3)
+-- Every line the test reads starts with "vesk:".
+
+local phase = os.getenv ("VESK_PHASE")
+local format = os.getenv ("VESK_FORMAT")
+local sessionFolder = os.getenv ("VESK_SESSION")
+local sessionName = "vesk"
+local program = "Tape Kiss"
+local floatWavPreset = "5e5c1d0e-8d2b-4a55-9c1e-0f3c2b7d9a11"
+
+local function report (...)
+	print ("vesk: " .. table.concat ({ ... }, " "))
+	io.stdout:flush ()
+end
+
+-- Program changes and parameter settings travel to the plug-in with the next process cycles.
+local function settle ()
+	sleep (1)
+end
+
+local function printParameters (insert)
+	if format ~= "VST3" then return end
+	for i = 0, 10 do
+		report ("parameter", i, string.format ("%.6f", ARDOUR.LuaAPI.get_processor_param (insert, i)))
+	end
+end
+
+local function exportTrack (name)
+	local export = Session:simple_export ()
+	assert (export:set_preset (floatWavPreset), "no float WAV export preset")
+	export:set_name (name)
+	export:set_folder (os.getenv ("VESK_EXPORT") .. "/" .. name)
+	export:set_range (0, tonumber (os.getenv ("VESK_FRAMES")))
+	assert (export:check_outputs (), "nothing to export")
+	report ("export-start", name)
+	assert (export:run_export (), "the export of " .. name .. " failed")
+	report ("export-done", name)
+end
+
+assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
+assert (AudioEngine:start (false) == 0, "the audio engine did not start")
+
+if phase == "create" then
+	assert (create_session (sessionFolder, sessionName, 48000), "the session could not be created")
+	local track = Session:new_audio_track (2, 2, nil, 1, "Vesk", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+
+	local generator = ARDOUR.LuaAPI.new_luaproc (Session, "Vesk Test Signal")
+	assert (not generator:isnil (), "the test signal generator is missing")
+	track:add_processor_by_index (generator, 0, nil, true)
+
+	local pluginType = format == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
+	local insert = ARDOUR.LuaAPI.new_plugin (Session, os.getenv ("VESK_PLUGIN"), pluginType, "")
+	assert (not insert:isnil (), "Ardour did not find the " .. format)
+	track:add_processor_by_index (insert, 1, nil, true)
+	report ("inserted", format)
+	settle ()
+
+	local plugin = insert:to_insert ():plugin (0)
+	local preset = plugin:preset_by_label (program)
+	assert (preset and preset.valid, "no program \"" .. program .. "\" in the host's list")
+	assert (plugin:load_preset (preset), "the program could not be loaded")
+	settle ()
+
+	for setting in string.gmatch (os.getenv ("VESK_SET") or "", "[^,]+") do
+		local index, value = string.match (setting, "(%d+)=([%d.]+)")
+		ARDOUR.LuaAPI.set_processor_param (insert, tonumber (index), tonumber (value))
+	end
+	settle ()
+	printParameters (insert)
+
+	assert (Session:save_state ("", false, false, false, false, false) == 0, "the session could not be saved")
+	report ("saved")
+	close_session ()
+elseif phase == "reopen" then
+	assert (load_session (sessionFolder, sessionName), "the session could not be loaded")
+	local track
+	for t in Session:get_tracks ():iter () do track = t end
+	local insert = track:nth_plugin (1)
+	assert (not insert:isnil (), "the reopened session holds no plug-in")
+	settle ()
+	report ("reopened", insert:to_insert ():plugin (0):last_preset ().label)
+	printParameters (insert)
+
+	exportTrack ("processed")
+	insert:deactivate ()
+	settle ()
+	exportTrack ("input")
+	close_session ()
+end
+
+report ("done")
