@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything and runs every test through
-# CTest: the persistence tests under the sanitizers first, then the whole suite, whose CTest
-# summary closes the output.
+# CTest: the persistence tests under the sanitizers first, a minute of fuzzing per target,
+# then the whole suite, whose CTest summary closes the output.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
@@ -11,6 +11,7 @@ bash "$root/scripts/build.sh"
 
 status=0
 bash "$root/scripts/sanitizer-tests.sh" || status=1
+bash "$root/scripts/fuzz.sh" || status=1
 
 echo
 echo "== The circuit library on ARM64, cross-built and run under qemu"
