@@ -9,6 +9,7 @@
 #   build-tsan  ThreadSanitizer: a host restoring a state on one thread while its audio
 #               thread processes blocks; any overlap of the oversampling switch with a block
 #               is reported as a data race.
+#               Also the renderer's batch, which renders files on threads of their own.
 #
 # Prints each CTest summary; exits non-zero when a build step or a test fails.
 #
@@ -31,9 +32,9 @@ if command -v setarch > /dev/null && setarch "$(uname -m)" -R true 2> /dev/null;
     run_without_aslr=(setarch "$(uname -m)" -R)
 fi
 
-# run_configuration BUILD_FOLDER SANITIZERS TEST_REGEX
+# run_configuration BUILD_FOLDER SANITIZERS TEST_REGEX [TARGETS (default: vesk-q84d-tests)]
 run_configuration() {
-    local build="$1" sanitizers="$2" tests="$3"
+    local build="$1" sanitizers="$2" tests="$3" targets="${4:-vesk-q84d-tests}"
     echo "== $sanitizers: $build"
     # Chained: errexit does not apply inside a function called from an || list.
     cmake -S "$root" -B "$build" \
@@ -42,7 +43,7 @@ run_configuration() {
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
         -DVESK_SANITIZE="$sanitizers" \
         -DVESK_BUILD_HOST_TESTS=OFF \
-        && cmake --build "$build" -j "$jobs" --target vesk-q84d-tests \
+        && cmake --build "$build" -j "$jobs" --target $targets \
         && (cd "$build" && "${run_without_aslr[@]}" ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 900 -R "$tests")
 }
 
@@ -57,7 +58,7 @@ run_configuration "${VESK_ASAN_BUILD_DIR:-$root/build-asan}" address,undefined \
 
 if [ "${VESK_SANITIZER_THREAD:-1}" != 0 ]; then
     run_configuration "${VESK_TSAN_BUILD_DIR:-$root/build-tsan}" thread \
-        '^(StateConcurrency|PluginState)\.' || status=1
+        '^(StateConcurrency\.|PluginState\.|RenderEndToEnd\.aBatch)' "vesk-q84d-tests vesk-q84d-render-tests" || status=1
 fi
 
 exit $status
