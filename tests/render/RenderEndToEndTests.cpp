@@ -1,6 +1,7 @@
 // Whole renders through the real processor, driven through the renderer's command line.
 
 #include "AudioFiles.h"
+#include "FrameworkCompatibility.h"
 #include "PluginProcessor.h"
 #include "RenderCommand.h"
 #include "support/TemporaryHome.h"
@@ -183,11 +184,10 @@ TEST_F (RenderEndToEnd, readsAiffAndWritesIntegerSamples)
     const auto source = file ("stereo.aiff");
     {
         juce::AiffAudioFormat aiff;
-        auto stream = source.createOutputStream();
+        std::unique_ptr<juce::OutputStream> stream (source.createOutputStream());
         ASSERT_NE (stream, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (stream.get(), 96000.0, 2, 24, {}, 0));
+        const auto writer = vesk::createAudioFormatWriter (aiff, stream, 96000.0, 2, 24);
         ASSERT_NE (writer, nullptr);
-        stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples()));
     }
 
