@@ -10,4 +10,10 @@ juce::Font makeFont (float height, int styleFlags);
 
 // A font whose typeface style is named, e.g. "Bold" or "Plain".
 juce::Font makeFont (float height, const juce::String& typefaceStyle);
+
+// The box to draw a single character into with Graphics::drawText, left-justified: the same
+// left edge, top and height as `box`, and wide enough for any glyph of a font of this height.
+// JUCE 8 leaves out a glyph wider than its box, where JUCE 7 let it overflow; the width of a
+// left-justified box does not move the glyph on either.
+juce::Rectangle<float> roomForAnyGlyph (juce::Rectangle<float> box, float fontHeight);
 } // namespace vesk::editor
