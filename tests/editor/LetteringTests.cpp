@@ -116,8 +116,8 @@ TEST (Lettering, everyCharacterOfTheTrimScaleLabelsLeavesInkAtEverySize)
                                      const auto cell = box.withWidth (advance).reduced (0.15f * advance, 0.0f);
                                      const auto pixels = cell.transformedBy (toPixels).getSmallestIntegerContainer()
                                                              .getIntersection (image.getBounds());
-                                     // A hyphen at the S size covers about two pixels.
-                                     EXPECT_GE (ink (image, dotMask, pixels), 1.0f)
+                                     // A hyphen at the S size adds up to about one pixel; a missing glyph to none.
+                                     EXPECT_GE (ink (image, dotMask, pixels), 0.5f)
                                          << "'" << (char) character << "' of \"" << label.text << "\"";
                                  });
         }
