@@ -5,6 +5,8 @@ set(VESK_JUCE_SOURCE_DIR "" CACHE PATH "A JUCE source tree to use instead of the
 
 if(VESK_JUCE_SOURCE_DIR)
     add_subdirectory("${VESK_JUCE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
+    # The framework's project() sets its version in its own folder's scope only.
+    get_directory_property(JUCE_VERSION DIRECTORY "${VESK_JUCE_SOURCE_DIR}" DEFINITION JUCE_VERSION)
 else()
     find_package(JUCE CONFIG REQUIRED)
 endif()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything and runs every test through
 # CTest: the persistence tests under the sanitizers first, a minute of fuzzing per target,
-# then the whole suite, whose CTest summary closes the output.
+# then the whole suite, whose CTest summary closes the output, then (with VESK_WITH_JUCE8=1)
+# the whole suite again on JUCE 8.0.12 when its source is there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
@@ -20,5 +21,13 @@ bash "$root/scripts/arm64-tests.sh" || status=1
 echo
 echo "== The whole suite"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=1
+
+echo
+echo "== The whole suite on JUCE 8.0.12"
+if [ "${VESK_WITH_JUCE8:-0}" = 1 ]; then
+    bash "$root/scripts/juce8-tests.sh" || status=1
+else
+    echo "JUCE 8.0.12 suite skipped: set VESK_WITH_JUCE8=1 to build and run it in build-juce8"
+fi
 
 exit $status

@@ -148,8 +148,15 @@ void drawTrackedText (juce::Graphics& g, const juce::String& text, juce::Rectang
     g.setColour (colour);
 
     forEachTrackedGlyph (text, area, fontHeight, justification, tracking,
-                         [&g] (juce::juce_wchar character, juce::Rectangle<float> box)
-                         { g.drawText (juce::String::charToString (character), box, juce::Justification::centredLeft, false); });
+                         [&g, fontHeight] (juce::juce_wchar character, juce::Rectangle<float> box)
+                         {
+                             // A space only advances; JUCE 8 would still hand it to the context.
+                             if (juce::CharacterFunctions::isWhitespace (character))
+                                 return;
+
+                             g.drawText (juce::String::charToString (character), roomForAnyGlyph (box, fontHeight),
+                                         juce::Justification::centredLeft, false);
+                         });
 }
 
 void drawHardwareGroupTitle (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title)

@@ -1,10 +1,12 @@
 #include "editor/Fonts.h"
 
+#include "FrameworkCompatibility.h"
+
 namespace vesk::editor
 {
 juce::Font makeFont (float height, int styleFlags)
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if VESK_JUCE_AT_LEAST(8, 0, 0)
     return juce::Font (juce::FontOptions (height, styleFlags));
 #else
     return juce::Font (height, styleFlags);
@@ -13,7 +15,7 @@ juce::Font makeFont (float height, int styleFlags)
 
 juce::Font makeFont (float height, const juce::String& typefaceStyle)
 {
-#if JUCE_MAJOR_VERSION >= 8
+#if VESK_JUCE_AT_LEAST(8, 0, 0)
     return juce::Font (juce::FontOptions (height, juce::Font::plain).withStyle (typefaceStyle));
 #else
     return juce::Font (height, juce::Font::plain).withTypefaceStyle (typefaceStyle);
@@ -27,5 +29,11 @@ float textWidth (const juce::Font& font, const juce::String& text)
 #else
     return font.getStringWidthFloat (text);
 #endif
+}
+
+juce::Rectangle<float> roomForAnyGlyph (juce::Rectangle<float> box, float fontHeight)
+{
+    // The widest glyphs of a sans-serif face ("W", "@") stay within one font height.
+    return box.withWidth (juce::jmax (box.getWidth(), 2.0f * fontHeight));
 }
 } // namespace vesk::editor

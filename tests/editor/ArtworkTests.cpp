@@ -10,6 +10,13 @@ using namespace vesk::editor;
 
 namespace
 {
+// The pixel storage an image refers to, to tell a shared image from a copy (JUCE 8 hands it out
+// as a counted pointer, JUCE 7 as a raw one).
+const void* sharedPixels (const juce::Image& image)
+{
+    return &*image.getPixelData();
+}
+
 // The recolouring constants as printed on the panels' data sheet, kept apart from the code's.
 struct PanelColumn
 {
@@ -228,20 +235,20 @@ TEST (EmbeddedArtwork, loadingRecoloursThePanelsAndTheLogoWithTheirOwnRules)
     }
 
     // Loading happens once: a second call keeps the very same images.
-    const auto* pixelsBefore = loaded.realisticFaceplateTop.getPixelData();
+    const auto* pixelsBefore = sharedPixels (loaded.realisticFaceplateTop);
     ensureAssetsLoaded();
-    EXPECT_EQ (artwork().realisticFaceplateTop.getPixelData(), pixelsBefore);
+    EXPECT_EQ (sharedPixels (artwork().realisticFaceplateTop), pixelsBefore);
 }
 
 TEST (EmbeddedArtwork, anOverrideReplacesTheArtworkOnlyWhileItLives)
 {
     ensureAssetsLoaded();
-    const auto* knobBefore = artwork().realisticKnobLarge.getPixelData();
+    const auto* knobBefore = sharedPixels (artwork().realisticKnobLarge);
     {
         const ScopedArtworkOverride noArtwork ({});
         EXPECT_FALSE (artwork().realisticKnobLarge.isValid());
         EXPECT_FALSE (artwork().littlePhattyFilmstrip.isValid());
     }
-    EXPECT_EQ (artwork().realisticKnobLarge.getPixelData(), knobBefore);
+    EXPECT_EQ (sharedPixels (artwork().realisticKnobLarge), knobBefore);
 }
 } // namespace

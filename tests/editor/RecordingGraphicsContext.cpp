@@ -89,12 +89,22 @@ void RecordingGraphicsContext::drawLine (const juce::Line<float>& line)
     record (DrawnItem::Kind::path, juce::Rectangle<float> (line.getStart(), line.getEnd()));
 }
 
-#if JUCE_MAJOR_VERSION >= 8
+#if VESK_JUCE_AT_LEAST(8, 0, 0)
 void RecordingGraphicsContext::drawGlyphs (juce::Span<const uint16_t> glyphs, juce::Span<const juce::Point<float>> positions,
                                            const juce::AffineTransform& transform)
 {
+    // Unlike JUCE 7, JUCE 8 hands the spaces of a text to the context; they leave no ink.
+    const auto space = spaceGlyph();
     for (size_t i = 0; i < glyphs.size(); ++i)
-        recordGlyph ((int) glyphs[i], juce::AffineTransform::translation (positions[i]).followedBy (transform));
+        if ((int) glyphs[i] != space)
+            recordGlyph ((int) glyphs[i], juce::AffineTransform::translation (positions[i]).followedBy (transform));
+}
+
+int RecordingGraphicsContext::spaceGlyph() const
+{
+    juce::GlyphArrangement arrangement;
+    arrangement.addLineOfText (state.font, " ", 0.0f, 0.0f);
+    return arrangement.getNumGlyphs() == 1 ? arrangement.getGlyph (0).getGlyphIndex() : -1;
 }
 #else
 void RecordingGraphicsContext::drawGlyph (int glyphNumber, const juce::AffineTransform& transform)

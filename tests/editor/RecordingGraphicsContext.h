@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameworkCompatibility.h"
 #include "editor/Fonts.h"
 
 #include <JuceHeader.h>
@@ -47,7 +48,7 @@ public:
     bool isVectorDevice() const override { return false; }
     void setOrigin (juce::Point<int> origin) override;
     void addTransform (const juce::AffineTransform& transform) override;
-#if JUCE_MAJOR_VERSION >= 8
+#if VESK_JUCE_AT_LEAST(8, 0, 0)
     float getPhysicalPixelScaleFactor() const override { return 1.0f; }
     uint64_t getFrameId() const override { return 0; }
 #else
@@ -81,9 +82,16 @@ public:
 
     void setFont (const juce::Font& font) override { state.font = font; }
     const juce::Font& getFont() override { return state.font; }
-#if JUCE_MAJOR_VERSION >= 8
+#if VESK_JUCE_AT_LEAST(8, 0, 8)
+    std::unique_ptr<juce::ImageType> getPreferredImageTypeForTemporaryImages() const override
+    {
+        return std::make_unique<juce::SoftwareImageType>();
+    }
+#endif
+#if VESK_JUCE_AT_LEAST(8, 0, 0)
     void drawGlyphs (juce::Span<const uint16_t> glyphs, juce::Span<const juce::Point<float>> positions,
                      const juce::AffineTransform& transform) override;
+    int spaceGlyph() const;
 #else
     void drawGlyph (int glyphNumber, const juce::AffineTransform& transform) override;
 #endif

@@ -1,4 +1,5 @@
 #include "PersistenceTestSupport.h"
+#include "support/MessagePump.h"
 
 #include <cstring>
 #include <functional>
@@ -343,29 +344,7 @@ TEST_F (PluginState, aRestoreResizesAnOpenEditor)
 }
 
 // The message loop is not running in the tests; this dispatches what is queued.
-#if JUCE_MAJOR_VERSION >= 8
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using juce::detail::dispatchNextMessageOnSystemQueue;
-#else
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-using juce::dispatchNextMessageOnSystemQueue;
-#endif
-
-namespace
-{
-void dispatchPendingMessages()
-{
-    while (dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-} // namespace
+using testsupport::dispatchPendingMessages;
 
 TEST_F (PluginState, aRestoreFromAHostThreadResizesTheEditorOnTheMessageThread)
 {

@@ -2,6 +2,7 @@
 
 #include "AudioFiles.h"
 #include "BatchRender.h"
+#include "FrameworkCompatibility.h"
 #include "PluginProcessor.h"
 #include "RenderCommand.h"
 #include "support/TemporaryHome.h"
@@ -184,11 +185,10 @@ TEST_F (RenderEndToEnd, readsAiffAndWritesIntegerSamples)
     const auto source = file ("stereo.aiff");
     {
         juce::AiffAudioFormat aiff;
-        auto stream = source.createOutputStream();
+        std::unique_ptr<juce::OutputStream> stream (source.createOutputStream());
         ASSERT_NE (stream, nullptr);
-        std::unique_ptr<juce::AudioFormatWriter> writer (aiff.createWriterFor (stream.get(), 96000.0, 2, 24, {}, 0));
+        const auto writer = vesk::createAudioFormatWriter (aiff, stream, 96000.0, 2, 24);
         ASSERT_NE (writer, nullptr);
-        stream.release();
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples()));
     }
 

@@ -1,4 +1,5 @@
 #include "AudioFiles.h"
+#include "FrameworkCompatibility.h"
 
 namespace render
 {
@@ -83,17 +84,16 @@ juce::Result writeWavFile (const juce::File& file, const juce::AudioBuffer<float
 
     juce::TemporaryFile temporary (file);
     {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr || ! stream->openedOk())
+        auto fileStream = temporary.getFile().createOutputStream();
+        if (fileStream == nullptr || ! fileStream->openedOk())
             return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the folder is not writable");
 
+        std::unique_ptr<juce::OutputStream> stream (std::move (fileStream));
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (samples.getNumChannels()), bits, {}, 0));
+        const auto writer = vesk::createAudioFormatWriter (wav, stream, sampleRate, samples.getNumChannels(), bits);
         if (writer == nullptr)
             return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": no WAV writer for "
                                        + juce::String (samples.getNumChannels()) + " channels at " + juce::String (bits) + " bits");
-        stream.release(); // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) || ! writer->flush())
             return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the disk refused the data");

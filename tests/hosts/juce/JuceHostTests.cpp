@@ -87,7 +87,7 @@ std::ostream& operator<< (std::ostream& os, const FormatTraits& f) { return os <
 const FormatTraits vst3Traits { Format::vst3, "VST3", true, true, true, true, true, false };
 const FormatTraits lv2Traits { Format::lv2, "LV2", false, false, false, false, false, true };
 
-// One format, its manager and the description found by scanning the bundle.
+// One format and the description found by scanning the bundle.
 class HostedFormat
 {
 public:
@@ -95,14 +95,12 @@ public:
     {
         if (f == Format::vst3)
         {
-            format = new juce::VST3PluginFormat();
-            manager.addFormat (format);
+            format = std::make_unique<juce::VST3PluginFormat>();
             format->findAllTypesForFile (found, vst3Bundle());
         }
         else
         {
-            format = new juce::LV2PluginFormat();
-            manager.addFormat (format);
+            format = std::make_unique<juce::LV2PluginFormat>();
 
             // A DAW scans folders; the folder that holds the bundle is the one to scan.
             const auto folder = juce::File (lv2Bundle()).getParentDirectory();
@@ -122,12 +120,11 @@ public:
             error = "the scan found no plug-in";
             return {};
         }
-        return manager.createPluginInstance (*description(), rate, block, error);
+        return format->createInstanceFromDescription (*description(), rate, block, error);
     }
 
 private:
-    juce::AudioPluginFormatManager manager;
-    juce::AudioPluginFormat* format = nullptr;
+    std::unique_ptr<juce::AudioPluginFormat> format;
     juce::OwnedArray<juce::PluginDescription> found;
 };
 
@@ -296,14 +293,22 @@ TEST_P (JuceHost, ScanDescribesAnEffectNamedVeskQ84D)
     EXPECT_EQ (description->name, pluginfacts::name);
     EXPECT_EQ (description->pluginFormatName, GetParam().name);
     EXPECT_FALSE (description->isInstrument);
-    EXPECT_EQ (description->numInputChannels, 2);
-    EXPECT_EQ (description->numOutputChannels, 2);
     if (GetParam().format == Format::vst3)
     {
         EXPECT_EQ (description->manufacturerName, "Vesk Audio");
         EXPECT_EQ (description->category, "Fx|Distortion|Dynamics");
         EXPECT_EQ (description->version, VESK_PROJECT_VERSION);
     }
+
+    // The channels are the loaded plug-in's: a scan that reads a VST3 bundle's moduleinfo.json
+    // (as JUCE 8's does) learns the classes but not the buses.
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    juce::PluginDescription loaded;
+    instance->fillInPluginDescription (loaded);
+    EXPECT_EQ (loaded.name, pluginfacts::name);
+    EXPECT_EQ (loaded.numInputChannels, 2);
+    EXPECT_EQ (loaded.numOutputChannels, 2);
 }
 
 TEST_P (JuceHost, InstanceReportsNameMidiBusesAndTail)
@@ -804,6 +809,56 @@ TEST_P (JuceHostAgainstRenderer, OutputEqualsTheOfflineRenderer)
         const auto difference = compareAudio (reference, hostedOutput);
         EXPECT_TRUE (difference.identical) << difference.summary;
     }
+}
+
+//==============================================================================
+// The bundle's moduleinfo.json: hosts that find it describe the plug-in from it without loading
+// the module, so it has to name the effect, its maker and its categories as the module does.
+// JUCE writes it from its 8 series on; without it, hosts load the module to scan it.
+TEST (Vst3ModuleInfo, declaresTheEffectItsMakerAndItsClasses)
+{
+    const auto file = juce::File (vst3Bundle()).getChildFile ("Contents/Resources/moduleinfo.json");
+#if JUCE_MAJOR_VERSION < 8
+    if (! file.existsAsFile())
+        GTEST_SKIP() << "JUCE " << JUCE_MAJOR_VERSION << "." << JUCE_MINOR_VERSION << "." << JUCE_BUILDNUMBER
+                     << " writes no moduleinfo.json";
+#endif
+    ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    const auto info = juce::JSON::parse (file.loadFileAsString());
+    ASSERT_TRUE (info.isObject()) << file.getFullPathName() << " is not a JSON object";
+
+    EXPECT_EQ (info["Name"].toString(), pluginfacts::name);
+    EXPECT_EQ (info["Version"].toString(), "1.0.0");
+    const auto& factory = info["Factory Info"];
+    EXPECT_EQ (factory["Vendor"].toString(), "Vesk Audio");
+    EXPECT_EQ (factory["URL"].toString(), "https://www.veskaudio.com");
+    EXPECT_EQ (factory["E-Mail"].toString(), "mailto:support@veskaudio.com");
+    // The plug-in replaces no VST2 plug-in, so it claims no other's identity.
+    EXPECT_EQ (info["Compatibility"].size(), 0);
+
+    // One processor and one edit controller, both of this product.
+    ASSERT_TRUE (info["Classes"].isArray());
+    const juce::var* processor = nullptr;
+    std::vector<juce::String> categories;
+    for (const auto& cls : *info["Classes"].getArray())
+    {
+        categories.push_back (cls["Category"].toString());
+        EXPECT_EQ (cls["Name"].toString(), pluginfacts::name);
+        EXPECT_EQ (cls["Vendor"].toString(), "Vesk Audio");
+        EXPECT_EQ (cls["Version"].toString(), "1.0.0");
+        EXPECT_TRUE (cls["CID"].toString().containsOnly ("0123456789ABCDEF") && cls["CID"].toString().length() == 32)
+            << "class ID " << cls["CID"].toString();
+        if (cls["Category"].toString() == "Audio Module Class")
+            processor = &cls;
+    }
+    EXPECT_EQ (categories, (std::vector<juce::String> { "Audio Module Class", "Component Controller Class" }));
+    ASSERT_NE (processor, nullptr);
+    ASSERT_TRUE ((*processor)["Sub Categories"].isArray());
+
+    juce::StringArray subCategories;
+    for (const auto& sub : *(*processor)["Sub Categories"].getArray())
+        subCategories.add (sub.toString());
+    EXPECT_EQ (subCategories.joinIntoString ("|"), "Fx|Distortion|Dynamics");
 }
 
 const auto formatName = [] (const testing::TestParamInfo<FormatTraits>& format) { return std::string (format.param.name); };
