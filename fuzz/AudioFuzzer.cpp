@@ -7,8 +7,8 @@
 
 // Random preparations, block sizes, channel counts, settings and oversampling factors through
 // processBlock, with input that holds NaN, infinities, huge and denormal samples: no crash
-// and no sanitizer report. Built with VESK_FUZZ_REQUIRE_FINITE_OUTPUT, it also requires that
-// once the bad samples have passed, every output sample and meter reading is finite.
+// and no sanitizer report; and once the bad samples have passed, every output sample and meter
+// reading is finite again.
 
 namespace
 {
@@ -38,13 +38,11 @@ void changeSettings (VeskSchematicPluginAudioProcessor& processor, FuzzedDataPro
     }
 }
 
-void requireFiniteMeters ([[maybe_unused]] const VeskSchematicPluginAudioProcessor& processor)
+void requireFiniteMeters (const VeskSchematicPluginAudioProcessor& processor)
 {
-#if VESK_FUZZ_REQUIRE_FINITE_OUTPUT
     for (const auto* meter : { &processor.inputLevelLeft, &processor.inputLevelRight, &processor.outputLevelLeft,
                                &processor.outputLevelRight, &processor.gainReductionDb, &processor.lampLevel })
         fuzzing::require (std::isfinite (meter->load()));
-#endif
 }
 } // namespace
 
@@ -92,11 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         processor.processBlock (buffer, midi);
         done += numSamples;
 
-#if VESK_FUZZ_REQUIRE_FINITE_OUTPUT
         for (int channel = 0; channel < numChannels; ++channel)
             for (int i = 0; i < numSamples; ++i)
                 fuzzing::require (std::isfinite (buffer.getSample (channel, i)));
-#endif
     }
 
     requireFiniteMeters (processor);

@@ -8,8 +8,6 @@
 #   VESK_FUZZ_SECONDS     seconds per target (default 60)
 #   VESK_FUZZ_TARGETS     the targets to run (default: all four)
 #   VESK_FUZZ_BUILD_DIR   the build folder (default build-fuzz)
-#   VESK_FUZZ_REQUIRE_FINITE_OUTPUT=1  the audio target also requires finite output once bad
-#                         samples have passed
 #   VESK_JOBS             parallel build jobs (default: all cores)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +15,6 @@ build="${VESK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${VESK_FUZZ_SECONDS:-60}"
 jobs="${VESK_JOBS:-$(nproc)}"
 targets=(${VESK_FUZZ_TARGETS:-state-block presets-file size-file audio})
-finite="${VESK_FUZZ_REQUIRE_FINITE_OUTPUT:-0}"
 
 # As in the sanitizer tests: -O1 with line tables, release assertions. Every object carries
 # the fuzzer's coverage instrumentation; only the targets link its main.
@@ -31,8 +28,7 @@ cmake -S "$root" -B "$build" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
     -DVESK_SANITIZE=address,undefined \
     -DVESK_BUILD_TESTS=OFF \
-    -DVESK_BUILD_FUZZERS=ON \
-    -DVESK_FUZZ_REQUIRE_FINITE_OUTPUT="$([ "$finite" = 1 ] && echo ON || echo OFF)" > /dev/null
+    -DVESK_BUILD_FUZZERS=ON > /dev/null
 
 executables=()
 for target in "${targets[@]}"; do

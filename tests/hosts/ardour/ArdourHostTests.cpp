@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -169,6 +170,15 @@ protected:
             ASSERT_TRUE (firstStart.succeeded()) << firstStart.describe() << "\n" << firstStart.output;
 
             const auto installed = home.file (format.installFolder + "/" + pluginfacts::name + ".vst3");
+
+            // Ardour keeps a scan only while the bundle is older than its cache file, by whole
+            // seconds: a copy made in the same second as the scan made the session miss the
+            // plug-in now and then. The copy is dated a minute back.
+            namespace fs = std::filesystem;
+            const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes (1);
+            fs::last_write_time (installed, aMinuteAgo);
+            for (const auto& entry : fs::recursive_directory_iterator (installed))
+                fs::last_write_time (entry.path(), aMinuteAgo);
             const auto scan = runProcess ({ vst3Scanner, "-f", "-q", installed }, 120,
                                           { "HOME=" + home.path(), "LD_LIBRARY_PATH=" + ardourLibraries });
             ASSERT_TRUE (scan.succeeded()) << "Ardour's VST3 scanner refused the bundle: " << scan.describe() << "\n" << scan.output;
