@@ -11,15 +11,10 @@ namespace
 {
 using Editor = VeskSchematicPluginAudioProcessorEditor;
 
-struct CleanHome
-{
-    CleanHome() { testsupport::clearTemporaryHome(); }
-};
-
 // The framework hands accessibility handlers only to components inside a native window,
 // so the editor goes on the (virtual) desktop, as a host would show it. (A bare X server
 // without a window manager lacks atoms the framework needs: hence the window manager.)
-struct AccessibilityFixture : testing::Test, CleanHome
+struct AccessibilityFixture : testing::Test, testsupport::CleanHome
 {
     VeskSchematicPluginAudioProcessor processor;
     std::unique_ptr<Editor> editor = std::make_unique<Editor> (processor);

@@ -14,13 +14,7 @@ namespace
 {
 using Editor = VeskSchematicPluginAudioProcessorEditor;
 
-// Empties HOME before the processor reads its files.
-struct CleanHome
-{
-    CleanHome() { testsupport::clearTemporaryHome(); }
-};
-
-struct EditorFixture : testing::Test, CleanHome
+struct EditorFixture : testing::Test, testsupport::CleanHome
 {
 
     VeskSchematicPluginAudioProcessor processor;

@@ -1,10 +1,12 @@
 #include "AnalyzeOptions.h"
 
+#include "ProductVersion.h"
+
 namespace analyze
 {
 juce::String versionText()
 {
-    return juce::String ("vesk-q84d-analyze ") + VESK_VERSION + "\n";
+    return juce::String ("vesk-q84d-analyze ") + productVersion() + "\n";
 }
 
 juce::String helpText()
