@@ -11,6 +11,8 @@
 // same template, so both give the same bits on every platform.
 namespace schematic::maths
 {
+inline namespace VESK_LANES_TARGET
+{
 namespace detail
 {
     inline double toDouble (std::int64_t x) { return static_cast<double> (x); }
@@ -78,8 +80,36 @@ namespace detail
         return e * ln2 + (s * 2.0 + s * s2 * q);
     }
 
-    // tanh x: an odd Taylor polynomial below 1/8, (1 - E)/(1 + E) with E = e^(-2|x|) above,
-    // held at 9.5 where the single-precision result is 1; the sign is x's own.
+    // e^y - 1 for y from -19 to 0, accurate relative to its own size right down to y = 0:
+    // y = k ln2 + r with |r| <= ln2/2, e^r - 1 = r + r^2 q(r) with q the Taylor series to
+    // r^8 / 8! (relative error below 1e-9), then 2^k (e^r - 1) + (2^k - 1), where 2^k - 1 is
+    // exact and the sum never loses more than two bits.
+    template <typename D>
+    D expMinusOneOfDouble (D y)
+    {
+        constexpr double log2e = 1.4426950408889634;
+        constexpr double ln2High = 6.93147180369123816490e-01; // 32 significant bits: k ln2High is exact
+        constexpr double ln2Low = 1.90821492927058770002e-10;
+        constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
+
+        const D shifted = y * log2e + roundingShift;
+        const D k = shifted - roundingShift;
+        const D r = (y - k * ln2High) - k * ln2Low;
+
+        const D r2 = r * r;
+        const D r4 = r2 * r2;
+        const D q = ((1.0 / 2.0 + r * (1.0 / 6.0)) + r2 * (1.0 / 24.0 + r * (1.0 / 120.0)))
+                  + r4 * ((1.0 / 720.0 + r * (1.0 / 5040.0)) + r2 * (1.0 / 40320.0));
+        const D p = r + r2 * q;
+
+        constexpr std::int64_t exponentOne = std::int64_t { 1 } << 52;
+        const auto exponentStep = (lanes::bitsOf (shifted) - lanes::bitsOf (D {} + roundingShift)) * exponentOne;
+        const D twoToK = lanes::fromBits (lanes::bitsOf (D {} + 1.0) + exponentStep);
+        return twoToK * p + (twoToK - 1.0);
+    }
+
+    // tanh x = -m / (2 + m) with m = e^(-2|x|) - 1, held at |x| = 9.5 where the
+    // single-precision result is 1; the sign is x's own, so tanh(-0) is -0.
     template <typename D>
     D tanhOfDouble (D x)
     {
@@ -88,15 +118,11 @@ namespace detail
 
         const Bits bits = lanes::bitsOf (x);
         const D a = lanes::fromBits (bits & ~signBit);
-        const D a2 = a * a;
-        const D small = a + a * a2 * (-1.0 / 3.0 + a2 * (2.0 / 15.0 + a2 * (-17.0 / 315.0 + a2 * (62.0 / 2835.0))));
-
         const D held = lanes::select (a > D {} + 9.5, D {} + 9.5, a);
-        const D e = expOfDouble (held * -2.0);
-        const D large = (1.0 - e) / (1.0 + e);
-
-        const D magnitude = lanes::select (a < D {} + 0.125, small, large);
-        return lanes::fromBits (lanes::bitsOf (magnitude) | (bits & signBit));
+        const D m = expMinusOneOfDouble (held * -2.0);
+        // m may be +0 for x = 0, and -m then -0: the magnitude's own sign bit is dropped.
+        const D magnitude = -m / (2.0 + m);
+        return lanes::fromBits ((lanes::bitsOf (magnitude) & ~signBit) | (bits & signBit));
     }
 } // namespace detail
 
@@ -159,6 +185,13 @@ inline lanes::Float4 tanhOfPair (lanes::Float4 x)
     return lanes::joinHalves (pair, pair);
 }
 
+#if defined(__AVX2__)
+inline lanes::Float8 tanh (lanes::Float8 x)
+{
+    return lanes::joinQuarters (detail::tanhOfDouble (lanes::lowQuarter (x)), detail::tanhOfDouble (lanes::highQuarter (x)));
+}
+#endif
+
 inline lanes::Float4 exp (lanes::Float4 x)
 {
     return inDoubleLanes (x, [] (lanes::Double2 d) { return detail::expOfDouble (d); });
@@ -187,4 +220,5 @@ inline lanes::Float4 exp10 (lanes::Float4 x)
 {
     return inDoubleLanes (x, [] (lanes::Double2 d) { return detail::expOfDouble (d * 2.302585092994045684); });
 }
+} // namespace VESK_LANES_TARGET
 } // namespace schematic::maths
