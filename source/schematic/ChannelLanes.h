@@ -186,11 +186,19 @@ struct InputStageLanes
         amplifier.store (elementsOf (channels, &ChannelModel::inputAmp));
     }
 
-    Float4 process (Float4 x, const ChannelControls& controls)
+    // The amplifier's input for the input sample.
+    Float4 amplifierInput (Float4 x, const ChannelControls& controls)
     {
         const Float4 h = interstageCoupling.process (inputCoupling.process (controls.inputGain * x));
-        const Float4 p = inputFilter.process (h * controls.preDriveGain);
-        return 0.125f * amplifier.process (8.0f * p, tanhOfPair);
+        return 8.0f * inputFilter.process (h * controls.preDriveGain);
+    }
+
+    // The core signal for the amplifier's output.
+    static Float4 core (Float4 amplified) { return 0.125f * amplified; }
+
+    Float4 process (Float4 x, const ChannelControls& controls)
+    {
+        return core (amplifier.process (amplifierInput (x, controls), tanhOfPair));
     }
 };
 
