@@ -243,8 +243,8 @@ struct OpticalCellLanes
         readings.largestLight = maxOf (largestLight[0], largestLight[1]);
     }
 
-    // The lamp heats with the core and the three cells' outputs.
-    void process (Float4 v, Float4 lows, Float4 mids, Float4 highs, const ChannelControls& controls)
+    // The lamp heats with the core and the three cells' outputs; the LDR follows it.
+    void updateLight (Float4 v, Float4 lows, Float4 mids, Float4 highs, const ChannelControls& controls)
     {
         const Float4 zero {}, one = broadcast (1.0f);
         const Float4 lampHeat = controls.lampDrive
@@ -255,15 +255,25 @@ struct OpticalCellLanes
         const Float4 lampLight = clampTo (lamp, zero, one);
         const Float4 ldrK = select (lampLight > ldr, ldrRise, ldrFall);
         ldr = ldrK * ldr + (1.0f - ldrK) * lampLight;
+        largestLight = maxOf (largestLight, ldr);
+    }
 
+    // The LDR's resistance and the divider's gain for the present light.
+    void updateGain (const ChannelControls& controls)
+    {
+        const Float4 zero {}, one = broadcast (1.0f);
         const Float4 dark = 1.0f - clampTo (ldr, zero, one);
         resistance = OpticalCell::litResistance
                    + (OpticalCell::darkResistance - OpticalCell::litResistance) * maths::ldrPowerOfPair (dark);
         const Float4 ratio = resistance / (resistance + OpticalCell::seriesResistance);
         gain = 1.0f + controls.opticalDepth * (ratio - 1.0f);
-
         smallestGain = minOf (smallestGain, gain);
-        largestLight = maxOf (largestLight, ldr);
+    }
+
+    void process (Float4 v, Float4 lows, Float4 mids, Float4 highs, const ChannelControls& controls)
+    {
+        updateLight (v, lows, mids, highs, controls);
+        updateGain (controls);
     }
 };
 

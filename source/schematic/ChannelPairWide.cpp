@@ -14,9 +14,10 @@ namespace schematic
 {
 // The three cells of both channels share one vector, { low left, low right, mid left, mid
 // right, high left, high right }, and the input amplifier of both channels takes the last
-// two lanes, one sample ahead: its input for sample i + 1 does not wait for the light of
-// sample i, so the loop-carried chain through the lamp and the LDR runs only through the
-// cells. Six cells and two input stages then cost two four-lane tanh per sample.
+// two lanes, one sample ahead. The divider's gain runs one sample behind the cells and the
+// output amplifier two, so that in each sample the cells' tanh, the LDR's power law and the
+// output amplifier's tanh wait for nothing of each other: the processor overlaps them, and
+// the loop-carried chain through the lamp and the LDR runs only through the cells.
 [[gnu::flatten]] void processChannelsInEightLanes (ChannelModel* const models[2], float* const samples[2],
                                                    size_t numChannels, size_t numSamples,
                                                    const ChannelControls& controls, RunReadings& readings)
@@ -52,11 +53,22 @@ namespace schematic
     const auto widen = [] (Float4 x) { return __builtin_shufflevector (x, x, 0, 1, 0, 1, 0, 1, 0, 1); };
     const auto tanh = [] (Float8 x) { return maths::tanh (x); };
 
+    const auto writeOutput = [&] (size_t i, Float4 amplifierInput) {
+        const Float4 y = output.output (outputAmp.process (amplifierInput, tanhOfPair));
+        leftSamples[i] = y[0];
+        rightSamples[i] = y[1];
+    };
+
     // The first sample's input stage on its own; from then on the input amplifier runs
     // in the cells' vector.
     Float4 v = input.process (inputAt (0), controls);
     input.store (channels);
     AmplifierLanes<Float8> amplifier (amplifiers);
+
+    // The previous sample's core and cell outputs, and the output amplifier's input for the
+    // sample before it.
+    Float4 previousCore {}, previousLows {}, previousMids {}, previousHighs {};
+    Float4 pendingOutput {};
 
     for (size_t i = 0; i < numSamples; ++i)
     {
@@ -70,19 +82,29 @@ namespace schematic
         if (! hasNext)
             amplifier.state = select (inputLanes, before, amplifier.state); // no next sample to take in
 
+        if (i > 0)
+        {
+            optical.updateGain (controls);
+            if (i > 1)
+                writeOutput (i - 2, pendingOutput);
+            pendingOutput = output.amplifierInput (previousCore, previousLows, previousMids, previousHighs, optical.gain, controls);
+        }
+
         const Float8 cellOutputs = cellFilters.outputScale * amplified;
-        const Float4 lows = __builtin_shufflevector (cellOutputs, cellOutputs, 0, 1, 0, 1);
-        const Float4 mids = __builtin_shufflevector (cellOutputs, cellOutputs, 2, 3, 2, 3);
-        const Float4 highs = __builtin_shufflevector (cellOutputs, cellOutputs, 4, 5, 4, 5);
+        previousLows = __builtin_shufflevector (cellOutputs, cellOutputs, 0, 1, 0, 1);
+        previousMids = __builtin_shufflevector (cellOutputs, cellOutputs, 2, 3, 2, 3);
+        previousHighs = __builtin_shufflevector (cellOutputs, cellOutputs, 4, 5, 4, 5);
+        optical.updateLight (v, previousLows, previousMids, previousHighs, controls);
 
-        optical.process (v, lows, mids, highs, controls);
-        const Float4 target = output.amplifierInput (v, lows, mids, highs, optical.gain, controls);
-        const Float4 y = output.output (outputAmp.process (target, tanhOfPair));
-        leftSamples[i] = y[0];
-        rightSamples[i] = y[1];
-
+        previousCore = v;
         v = InputStageLanes::core (__builtin_shufflevector (amplified, amplified, 6, 7, 6, 7));
     }
+
+    // The last sample's gain, and the last two outputs.
+    optical.updateGain (controls);
+    if (numSamples > 1)
+        writeOutput (numSamples - 2, pendingOutput);
+    writeOutput (numSamples - 1, output.amplifierInput (previousCore, previousLows, previousMids, previousHighs, optical.gain, controls));
 
     // The input stage's filters; its amplifier is in the cells' vector.
     input.inputCoupling.store (elementsOf (channels, &ChannelModel::inputCoupling));
