@@ -88,6 +88,10 @@ inline Float8 joinQuarters (Double4 low, Double4 high)
 }
 #endif
 
+// Table entries by index, one per lane; every index must be within the table.
+inline std::int64_t lookup (const std::int64_t* table, std::int64_t index) { return table[index]; }
+inline Int2 lookup (const std::int64_t* table, Int2 index) { return Int2 { table[index[0]], table[index[1]] }; }
+
 // The same selections as std::min, std::max and std::clamp on the scalar path.
 template <typename F>
 F minOf (F a, F b) { return select (b < a, b, a); }

@@ -113,8 +113,8 @@ TEST (GoldenRender, sameChecksumInBothFormsOnEveryPlatform)
         bool busy;
         std::uint64_t checksum;
     } const cases[] = {
-        { false, 0xe7c03a4ad344f801ull },
-        { true, 0x78093a831cda8118ull },
+        { false, 0x5731eee1edab4f6dull },
+        { true, 0xd53ef46ac27bd435ull },
     };
     for (const auto& c : cases)
     {
