@@ -25,7 +25,7 @@ V gather (const LaneElements<Element, N>& elements, float Element::*member)
 {
     V values {};
     for (size_t lane = 0; lane < N; ++lane)
-        values[lane] = elements[lane]->*member;
+        setLane (values, lane, elements[lane]->*member);
     return values;
 }
 
@@ -33,7 +33,7 @@ template <typename V, typename Element, size_t N>
 void scatter (const LaneElements<Element, N>& elements, float Element::*member, V values)
 {
     for (size_t lane = 0; lane < N; ++lane)
-        elements[lane]->*member = values[lane];
+        elements[lane]->*member = laneOf (values, lane);
 }
 
 template <typename Outer, typename Element, size_t N>

@@ -109,6 +109,45 @@ inline Float4 absOf (Float4 x)
     return (Float4) bits;
 }
 
+// Eight lanes as two four-lane vectors, for processors without wider ones: each operation
+// is the four-lane operation on both halves.
+struct Int4x2
+{
+    Int4 low, high;
+};
+
+struct Float4x2
+{
+    Float4 low, high;
+};
+
+inline Float4x2 operator+ (Float4x2 a, Float4x2 b) { return { a.low + b.low, a.high + b.high }; }
+inline Float4x2 operator- (Float4x2 a, Float4x2 b) { return { a.low - b.low, a.high - b.high }; }
+inline Float4x2 operator* (Float4x2 a, Float4x2 b) { return { a.low * b.low, a.high * b.high }; }
+inline Float4x2 operator/ (Float4x2 a, Float4x2 b) { return { a.low / b.low, a.high / b.high }; }
+inline Float4x2 operator+ (float a, Float4x2 b) { return { a + b.low, a + b.high }; }
+inline Float4x2 operator- (float a, Float4x2 b) { return { a - b.low, a - b.high }; }
+inline Float4x2 operator* (float a, Float4x2 b) { return { a * b.low, a * b.high }; }
+inline Float4x2 operator/ (float a, Float4x2 b) { return { a / b.low, a / b.high }; }
+inline Float4x2 operator- (Float4x2 a) { return { -a.low, -a.high }; }
+inline Int4x2 operator< (Float4x2 a, Float4x2 b) { return { a.low < b.low, a.high < b.high }; }
+inline Float4x2 select (Int4x2 mask, Float4x2 a, Float4x2 b) { return { select (mask.low, a.low, b.low), select (mask.high, a.high, b.high) }; }
+
+// One lane of a vector, read or written.
+template <typename V>
+float laneOf (const V& v, size_t lane) { return v[lane]; }
+inline float laneOf (const Float4x2& v, size_t lane) { return lane < 4 ? v.low[lane] : v.high[lane - 4]; }
+
+template <typename V>
+void setLane (V& v, size_t lane, float value) { v[lane] = value; }
+inline void setLane (Float4x2& v, size_t lane, float value)
+{
+    if (lane < 4)
+        v.low[lane] = value;
+    else
+        v.high[lane - 4] = value;
+}
+
 // Widening to double and rounding back to float, half a vector at a time.
 inline Double2 lowHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), Double2); }
 inline Double2 highHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), Double2); }
