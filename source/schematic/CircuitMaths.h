@@ -5,10 +5,11 @@
 // The circuit's own elementary functions, so that the sound does not depend on the
 // platform's maths library. Each takes and returns single precision and works inside in
 // double precision with plain IEEE additions, subtractions, multiplications, divisions,
-// comparisons and bit moves (no fused multiply-add): the double result is within about
-// 1e-11 of the exact value, so the single-precision result is within 1 ulp, and nearly
-// always correctly rounded. Each comes in a scalar and a four-lane form built from the
-// same template, so both give the same bits on every platform.
+// comparisons, bit moves and table reads (no fused multiply-add): the double result is
+// within about 1e-9 of the exact value relative to it, so the single-precision result is
+// within 0.51 ulp, and nearly always correctly rounded (vesk-maths-accuracy checks every
+// input). Each comes in a scalar and a vector form built from the same template, so both
+// give the same bits on every platform.
 namespace schematic::maths
 {
 inline namespace VESK_LANES_TARGET
