@@ -4,21 +4,31 @@
 
 namespace schematic
 {
+namespace
+{
+    // Asked once when the library loads, so that the audio thread never waits on the guard
+    // of a function's static.
+    bool processorHasAvx2()
+    {
+#if defined(VESK_AVX2_KERNEL)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2");
+#else
+        return false;
+#endif
+    }
+
+    const bool hasAvx2 = processorHasAvx2();
+} // namespace
+
 bool canRun (LaneWidth width)
 {
-    if (width == LaneWidth::four)
-        return true;
-#if defined(__x86_64__)
-    static const bool hasAvx2 = __builtin_cpu_supports ("avx2");
-    return hasAvx2;
-#else
-    return false;
-#endif
+    return width == LaneWidth::four || hasAvx2;
 }
 
 LaneWidth widestLaneWidth()
 {
-    return canRun (LaneWidth::eight) ? LaneWidth::eight : LaneWidth::four;
+    return hasAvx2 ? LaneWidth::eight : LaneWidth::four;
 }
 
 void processChannels (ChannelModel* const models[2], float* const samples[2], size_t numChannels, size_t numSamples,
@@ -33,8 +43,7 @@ void processChannels (ChannelModel* const models[2], float* const samples[2], si
 void processChannels (ChannelModel* const models[2], float* const samples[2], size_t numChannels, size_t numSamples,
                       const ChannelControls& controls, RunReadings& readings)
 {
-    static const LaneWidth widest = widestLaneWidth();
-    processChannels (models, samples, numChannels, numSamples, controls, readings, widest);
+    processChannels (models, samples, numChannels, numSamples, controls, readings, widestLaneWidth());
 }
 
 // The kernel with its eight lanes in pairs of four-lane vectors.
@@ -44,12 +53,4 @@ void processChannels (ChannelModel* const models[2], float* const samples[2], si
 {
     lanes::runChannelKernel<lanes::Float4x2> (models, samples, numChannels, numSamples, controls, readings);
 }
-
-#if ! defined(__x86_64__)
-void processChannelsInEightLanes (ChannelModel* const models[2], float* const samples[2], size_t numChannels,
-                                  size_t numSamples, const ChannelControls& controls, RunReadings& readings)
-{
-    processChannelsInFourLanes (models, samples, numChannels, numSamples, controls, readings);
-}
-#endif
 } // namespace schematic

@@ -1,13 +1,12 @@
-// The kernel in eight-lane vectors, built for AVX2 (x86-64 only) and run only where the
-// processor has it.
+// The kernel in eight-lane vectors: built for AVX2 on x86-64 and run only where the
+// processor has it; elsewhere the four-lane kernel stands in.
 
 #include "schematic/ChannelKernel.h"
 #include "schematic/ChannelPair.h"
 
-#if defined(__x86_64__)
-    #if ! defined(__AVX2__)
-        #error "this file is built for AVX2"
-    #endif
+#if defined(VESK_AVX2_KERNEL) && ! defined(__AVX2__)
+    #error "this file is built for AVX2"
+#endif
 
 namespace schematic
 {
@@ -15,7 +14,10 @@ namespace schematic
                                                    size_t numChannels, size_t numSamples,
                                                    const ChannelControls& controls, RunReadings& readings)
 {
+#if defined(VESK_AVX2_KERNEL)
     lanes::runChannelKernel<lanes::Float8> (models, samples, numChannels, numSamples, controls, readings);
+#else
+    processChannelsInFourLanes (models, samples, numChannels, numSamples, controls, readings);
+#endif
 }
 } // namespace schematic
-#endif
