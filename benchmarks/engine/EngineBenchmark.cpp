@@ -120,7 +120,15 @@ void twoChannelModels (benchmark::State& state)
     juce::AudioBuffer<float> buffer (numChannels, samplesPerBlock);
     int block = 0;
 
-    const bool vectorLanes = state.range (1) != 0;
+    // 0: the scalar reference; 4 or 8: the kernel of that many lanes.
+    const auto lanes = state.range (1);
+    if (lanes == 8 && ! schematic::canRun (schematic::LaneWidth::eight))
+    {
+        state.SkipWithError ("this processor has no AVX2");
+        return;
+    }
+    const bool vectorLanes = lanes != 0;
+    const auto width = lanes == 8 ? schematic::LaneWidth::eight : schematic::LaneWidth::four;
     for (auto _ : state)
     {
         for (int ch = 0; ch < numChannels; ++ch)
@@ -133,7 +141,7 @@ void twoChannelModels (benchmark::State& state)
             schematic::RunReadings readings;
             schematic::ChannelModel* const modelPointers[2] = { &models[0], &models[1] };
             float* const samples[2] = { buffer.getWritePointer (0), buffer.getWritePointer (1) };
-            schematic::processChannels (modelPointers, samples, numChannels, (size_t) samplesPerBlock, controls, readings);
+            schematic::processChannels (modelPointers, samples, numChannels, (size_t) samplesPerBlock, controls, readings, width);
             benchmark::DoNotOptimize (readings.smallestGain);
         }
         else
@@ -154,7 +162,7 @@ void twoChannelModels (benchmark::State& state)
     state.counters["ns_per_model_sample"] = benchmark::Counter (static_cast<double> (state.iterations()) * numChannels * samplesPerBlock,
                                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetLabel (std::to_string (factor) + "x, two models, one host block, busy, "
-                    + (vectorLanes ? "vector lanes" : "scalar reference"));
+                    + (vectorLanes ? std::to_string (lanes) + " lanes" : "scalar reference"));
 }
 } // namespace
 
@@ -167,8 +175,8 @@ BENCHMARK (processBlockAtFactor)
 // holds on a noisy machine.
 BENCHMARK (twoChannelModels)
     ->Name ("channelModels")
-    ->ArgNames ({ "factor", "vector" })
-    ->ArgsProduct ({ { 1, 4, 16 }, { 1, 0 } })
+    ->ArgNames ({ "factor", "lanes" })
+    ->ArgsProduct ({ { 1, 4, 16 }, { 8, 4, 0 } })
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

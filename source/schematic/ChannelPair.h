@@ -14,6 +14,19 @@ struct RunReadings
     float largestLight = 0.0f;
 };
 
+// The vector widths the channel kernels come in: four floats on every processor, eight on
+// x86-64 processors with AVX2. Both give the same bits.
+enum class LaneWidth
+{
+    four,
+    eight
+};
+
+bool canRun (LaneWidth width);
+
+// The widest kernel this processor runs.
+LaneWidth widestLaneWidth();
+
 // One or two channel models over their samples in place, the channels side by side in
 // vector lanes and the three tone cells of both channels in lanes of their own. Every lane
 // does exactly the arithmetic of ChannelModel::processSample, so the samples, the models'
@@ -22,4 +35,14 @@ struct RunReadings
 // models[1] and samples[1] are not used.
 void processChannels (ChannelModel* const models[2], float* const samples[2], size_t numChannels, size_t numSamples,
                       const ChannelControls& controls, RunReadings& readings);
+
+// The same with a given kernel, which canRun() must allow.
+void processChannels (ChannelModel* const models[2], float* const samples[2], size_t numChannels, size_t numSamples,
+                      const ChannelControls& controls, RunReadings& readings, LaneWidth width);
+
+// The kernels themselves.
+void processChannelsInFourLanes (ChannelModel* const models[2], float* const samples[2], size_t numChannels,
+                                 size_t numSamples, const ChannelControls& controls, RunReadings& readings);
+void processChannelsInEightLanes (ChannelModel* const models[2], float* const samples[2], size_t numChannels,
+                                  size_t numSamples, const ChannelControls& controls, RunReadings& readings);
 } // namespace schematic

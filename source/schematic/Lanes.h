@@ -5,9 +5,22 @@
 #include <cstring>
 
 // Small fixed-width vectors through the compiler's vector extensions (GCC and Clang): SSE2
-// on x86-64, NEON on ARM64, from one source. Every operation is the lane-wise IEEE
-// operation, so a lane computes exactly what the same scalar code computes.
+// on x86-64, NEON on ARM64, from one source, and eight floats or four doubles in files
+// built for AVX2. Every operation is the lane-wise IEEE operation, so a lane computes
+// exactly what the same scalar code computes.
+//
+// What a file built for AVX2 compiles from these headers lives in an inline namespace of
+// its own: the linker keeps one copy of each inline function, and it must never give the
+// baseline code a copy that uses AVX2.
+#if defined(__AVX2__)
+    #define VESK_LANES_TARGET avx2
+#else
+    #define VESK_LANES_TARGET baseline
+#endif
+
 namespace schematic::lanes
+{
+inline namespace VESK_LANES_TARGET
 {
 using Float4 = float __attribute__ ((vector_size (16)));
 using Int4 = std::int32_t __attribute__ ((vector_size (16)));
@@ -47,6 +60,38 @@ inline Float4 select (Int4 mask, Float4 a, Float4 b)
     return (Float4) bits;
 }
 
+#if defined(__AVX2__)
+using Float8 = float __attribute__ ((vector_size (32)));
+using Int8 = std::int32_t __attribute__ ((vector_size (32)));
+using Double4 = double __attribute__ ((vector_size (32)));
+using Long4 = std::int64_t __attribute__ ((vector_size (32)));
+
+inline Long4 bitsOf (Double4 x) { return (Long4) x; }
+inline Double4 fromBits (Long4 bits) { return (Double4) bits; }
+inline Double4 select (Long4 mask, Double4 a, Double4 b) { return fromBits ((mask & bitsOf (a)) | (~mask & bitsOf (b))); }
+inline Long4 select (Long4 mask, Long4 a, Long4 b) { return (mask & a) | (~mask & b); }
+
+inline Float8 select (Int8 mask, Float8 a, Float8 b)
+{
+    const auto bits = (mask & (Int8) a) | (~mask & (Int8) b);
+    return (Float8) bits;
+}
+
+inline Double4 lowQuarter (Float8 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1, 2, 3), Double4); }
+inline Double4 highQuarter (Float8 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 4, 5, 6, 7), Double4); }
+
+inline Float8 joinQuarters (Double4 low, Double4 high)
+{
+    const auto l = __builtin_convertvector (low, Float4);
+    const auto h = __builtin_convertvector (high, Float4);
+    return __builtin_shufflevector (l, h, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+#endif
+
+// Table entries by index, one per lane; every index must be within the table.
+inline std::int64_t lookup (const std::int64_t* table, std::int64_t index) { return table[index]; }
+inline Int2 lookup (const std::int64_t* table, Int2 index) { return Int2 { table[index[0]], table[index[1]] }; }
+
 // The same selections as std::min, std::max and std::clamp on the scalar path.
 template <typename F>
 F minOf (F a, F b) { return select (b < a, b, a); }
@@ -64,6 +109,45 @@ inline Float4 absOf (Float4 x)
     return (Float4) bits;
 }
 
+// Eight lanes as two four-lane vectors, for processors without wider ones: each operation
+// is the four-lane operation on both halves.
+struct Int4x2
+{
+    Int4 low, high;
+};
+
+struct Float4x2
+{
+    Float4 low, high;
+};
+
+inline Float4x2 operator+ (Float4x2 a, Float4x2 b) { return { a.low + b.low, a.high + b.high }; }
+inline Float4x2 operator- (Float4x2 a, Float4x2 b) { return { a.low - b.low, a.high - b.high }; }
+inline Float4x2 operator* (Float4x2 a, Float4x2 b) { return { a.low * b.low, a.high * b.high }; }
+inline Float4x2 operator/ (Float4x2 a, Float4x2 b) { return { a.low / b.low, a.high / b.high }; }
+inline Float4x2 operator+ (float a, Float4x2 b) { return { a + b.low, a + b.high }; }
+inline Float4x2 operator- (float a, Float4x2 b) { return { a - b.low, a - b.high }; }
+inline Float4x2 operator* (float a, Float4x2 b) { return { a * b.low, a * b.high }; }
+inline Float4x2 operator/ (float a, Float4x2 b) { return { a / b.low, a / b.high }; }
+inline Float4x2 operator- (Float4x2 a) { return { -a.low, -a.high }; }
+inline Int4x2 operator< (Float4x2 a, Float4x2 b) { return { a.low < b.low, a.high < b.high }; }
+inline Float4x2 select (Int4x2 mask, Float4x2 a, Float4x2 b) { return { select (mask.low, a.low, b.low), select (mask.high, a.high, b.high) }; }
+
+// One lane of a vector, read or written.
+template <typename V>
+float laneOf (const V& v, size_t lane) { return v[lane]; }
+inline float laneOf (const Float4x2& v, size_t lane) { return lane < 4 ? v.low[lane] : v.high[lane - 4]; }
+
+template <typename V>
+void setLane (V& v, size_t lane, float value) { v[lane] = value; }
+inline void setLane (Float4x2& v, size_t lane, float value)
+{
+    if (lane < 4)
+        v.low[lane] = value;
+    else
+        v.high[lane - 4] = value;
+}
+
 // Widening to double and rounding back to float, half a vector at a time.
 inline Double2 lowHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), Double2); }
 inline Double2 highHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), Double2); }
@@ -75,4 +159,6 @@ inline Float4 joinHalves (Double2 low, Double2 high)
     const auto h = __builtin_convertvector (high, Float2);
     return __builtin_shufflevector (l, h, 0, 1, 2, 3);
 }
+
+} // namespace VESK_LANES_TARGET
 } // namespace schematic::lanes

@@ -86,8 +86,15 @@ ChannelControls controlsFor (const Setting& s)
 }
 } // namespace
 
-TEST (ChannelPair, sameBitsAsEachChannelSampleBySample)
+class ChannelPair : public ::testing::TestWithParam<LaneWidth>
 {
+};
+
+TEST_P (ChannelPair, sameBitsAsEachChannelSampleBySample)
+{
+    if (! canRun (GetParam()))
+        GTEST_SKIP() << "this processor has no AVX2";
+
     constexpr size_t length = 3000;
     for (const double rate : { 44100.0, 96000.0, 192000.0, 384000.0, 768000.0 })
         for (const auto signal : { Signal::programme, Signal::silence, Signal::fullScaleSquare, Signal::overload })
@@ -125,7 +132,7 @@ TEST (ChannelPair, sameBitsAsEachChannelSampleBySample)
                             }
                             ChannelModel* models[2] = { &vector[0], &vector[1] };
                             float* samples[2] = { actual[0].data() + start, actual[1].data() + start };
-                            processChannels (models, samples, numChannels, n, controls, readings);
+                            processChannels (models, samples, numChannels, n, controls, readings, GetParam());
                         }
 
                         const auto where = ::testing::Message() << rate << " Hz, signal " << static_cast<int> (signal)
@@ -151,3 +158,6 @@ TEST (ChannelPair, sameBitsAsEachChannelSampleBySample)
                         EXPECT_EQ (bitsOf (largestLight), bitsOf (readings.largestLight)) << where;
                     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Widths, ChannelPair, ::testing::Values (LaneWidth::four, LaneWidth::eight),
+                          [] (const auto& instance) { return instance.param == LaneWidth::four ? "fourLanes" : "eightLanes"; });

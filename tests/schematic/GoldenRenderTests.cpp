@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace schematic;
@@ -65,7 +66,8 @@ ChannelControls controlsFor (bool busy)
     return makeChannelControls (values);
 }
 
-std::uint64_t render (bool busy, bool vectorLanes)
+// The lanes to run in; none for the scalar path.
+std::uint64_t render (bool busy, std::optional<LaneWidth> lanes)
 {
     const auto controls = controlsFor (busy);
     std::array<ChannelModel, 2> models;
@@ -78,11 +80,11 @@ std::uint64_t render (bool busy, bool vectorLanes)
     {
         for (auto& model : models)
             model.setThermalSpeed (busy ? 0.5f : 1.0f);
-        if (vectorLanes)
+        if (lanes)
         {
             ChannelModel* const pointers[2] = { &models[0], &models[1] };
             float* const blocks[2] = { samples[0].data() + start, samples[1].data() + start };
-            processChannels (pointers, blocks, 2, blockLength, controls, readings);
+            processChannels (pointers, blocks, 2, blockLength, controls, readings, *lanes);
         }
         else
         {
@@ -111,12 +113,16 @@ TEST (GoldenRender, sameChecksumInBothFormsOnEveryPlatform)
         bool busy;
         std::uint64_t checksum;
     } const cases[] = {
-        { false, 0xe7c03a4ad344f801ull },
-        { true, 0x78093a831cda8118ull },
+        { false, 0x5731eee1edab4f6dull },
+        { true, 0xd53ef46ac27bd435ull },
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ (render (c.busy, false), c.checksum) << std::hex << "scalar, busy " << c.busy;
-        EXPECT_EQ (render (c.busy, true), c.checksum) << std::hex << "vector, busy " << c.busy;
+        EXPECT_EQ (render (c.busy, std::nullopt), c.checksum) << std::hex << "scalar, busy " << c.busy;
+        EXPECT_EQ (render (c.busy, LaneWidth::four), c.checksum) << std::hex << "four lanes, busy " << c.busy;
+        if (canRun (LaneWidth::eight))
+        {
+            EXPECT_EQ (render (c.busy, LaneWidth::eight), c.checksum) << std::hex << "eight lanes, busy " << c.busy;
+        }
     }
 }
