@@ -4,6 +4,20 @@
 
 namespace vesk::editor
 {
+namespace
+{
+// True in a host whose window keeps the smallest size the editor opened with.
+bool hostKeepsOpeningSizeAsMinimum (const juce::AudioProcessor& processor)
+{
+#if JUCE_LINUX || JUCE_BSD
+    return processor.wrapperType == juce::AudioProcessor::wrapperType_VST3 && juce::PluginHostType().isArdour();
+#else
+    juce::ignoreUnused (processor);
+    return false;
+#endif
+}
+} // namespace
+
 HostWindowOpening::HostWindowOpening (juce::AudioProcessorEditor& editorToOpen)
     : editor (editorToOpen)
 {
@@ -12,16 +26,6 @@ HostWindowOpening::HostWindowOpening (juce::AudioProcessorEditor& editorToOpen)
 HostWindowOpening::~HostWindowOpening()
 {
     stopTimer();
-}
-
-bool HostWindowOpening::hostKeepsOpeningSizeAsMinimum (const juce::AudioProcessor& processor)
-{
-   #if JUCE_LINUX || JUCE_BSD
-    return processor.wrapperType == juce::AudioProcessor::wrapperType_VST3 && juce::PluginHostType().isArdour();
-   #else
-    juce::ignoreUnused (processor);
-    return false;
-   #endif
 }
 
 void HostWindowOpening::open (int width, int height, int smallestWidth, int smallestHeight)

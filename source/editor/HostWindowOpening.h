@@ -19,9 +19,6 @@ public:
     // Gives the editor width x height, by way of smallestWidth x smallestHeight in the hosts above.
     void open (int width, int height, int smallestWidth, int smallestHeight);
 
-    // True in a host whose window keeps the smallest size the editor opened with.
-    static bool hostKeepsOpeningSizeAsMinimum (const juce::AudioProcessor&);
-
 private:
     void timerCallback() override;
     void grow();
