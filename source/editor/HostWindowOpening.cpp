@@ -48,10 +48,14 @@ void HostWindowOpening::open (int width, int height, int smallestWidth, int smal
 
 void HostWindowOpening::timerCallback()
 {
-    // Someone else (the user, the host, a restored state) has sized the editor meanwhile.
-    if (editor.getLocalBounds() != openingBounds)
+    const auto bounds = editor.getLocalBounds();
+    if (bounds != openingBounds)
     {
-        stopTimer();
+        // Another size the editor can have was chosen meanwhile (by the user, the host or a
+        // restored state): it stays. Any other size is the host's passing allocation while its
+        // window opens (Ardour gives 1 x 1 first): wait for the window.
+        if (isEditorSize (bounds))
+            stopTimer();
         return;
     }
 
@@ -62,6 +66,16 @@ void HostWindowOpening::timerCallback()
     const auto host = x11::findHostTopLevel ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
     if (host.managed || ++checksWithWindow >= checksBeforeGrowingAnyway)
         grow();
+}
+
+bool HostWindowOpening::isEditorSize (juce::Rectangle<int> bounds) const
+{
+    auto* constrainer = editor.getConstrainer();
+    if (constrainer == nullptr)
+        return true;
+
+    return bounds.getWidth() >= constrainer->getMinimumWidth() && bounds.getWidth() <= constrainer->getMaximumWidth()
+        && bounds.getHeight() >= constrainer->getMinimumHeight() && bounds.getHeight() <= constrainer->getMaximumHeight();
 }
 
 void HostWindowOpening::grow()

@@ -22,6 +22,7 @@ public:
 private:
     void timerCallback() override;
     void grow();
+    bool isEditorSize (juce::Rectangle<int> bounds) const;
 
     // The host's window is up once a window manager has taken it; without one, the editor grows
     // after a second.
