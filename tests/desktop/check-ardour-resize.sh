@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Opens the VST3 editor in Ardour 7's own plug-in window, on a virtual desktop with a window
-# manager (with-window-manager.sh), and checks that Ardour's window follows every size change
-# made in the editor: the S, M and L buttons and the corner grip, growing and shrinking.
+# Opens the VST3 or LV2 editor in Ardour 7's own plug-in window, on a virtual desktop with a
+# window manager (with-window-manager.sh), and checks that Ardour's window follows every size
+# change made in the editor: the S, M and L buttons and the corner grip, growing and shrinking.
 # A session holding the plug-in is made with Ardour's Lua session tool and opened in Ardour's
 # GUI with the "None (Dummy)" audio backend and the plug-in's window marked open.
-#   check-ardour-resize.sh VST3_BUNDLE
+#   check-ardour-resize.sh VST3 VST3_BUNDLE
+#   check-ardour-resize.sh LV2 LV2_BUNDLE PLUGIN_URI
 # Skipped (status 77) with one line when the display tools or Ardour are not installed.
 set -u
 
@@ -26,7 +27,9 @@ if [ "${1:-}" != "--on-this-display" ]; then
 fi
 shift
 
-bundle="${1:-}"
+format="${1:-}"
+bundle="${2:-}"
+lv2_uri="${3:-}"
 work="$HOME/ardour-resize"
 ardour_pid=""
 
@@ -49,33 +52,41 @@ stop_ardour() {
 }
 trap stop_ardour EXIT
 
-[ -d "$bundle" ] || fail "usage: check-ardour-resize.sh VST3_BUNDLE (no bundle at '$bundle')"
+[ -d "$bundle" ] && { [ "$format" = VST3 ] || { [ "$format" = LV2 ] && [ -n "$lv2_uri" ]; }; } \
+    || fail "usage: check-ardour-resize.sh VST3 VST3_BUNDLE | LV2 LV2_BUNDLE PLUGIN_URI (no bundle at '$bundle')"
 [ -n "${DISPLAY:-}" ] || fail "no X display"
 
 . "$here/window-size-checks.sh"
 host_name="Ardour's window"
 
-mkdir -p "$work" "$HOME/.vst3" "$HOME/.config/ardour7/scripts"
-cp -r "$bundle" "$HOME/.vst3/" || fail "could not copy $bundle"
-installed="$HOME/.vst3/$(basename "$bundle")"
-plugin_name="$(basename "$bundle" .vst3)"
+install_folder="$HOME/.$(echo "$format" | tr '[:upper:]' '[:lower:]')"
+mkdir -p "$work" "$install_folder" "$HOME/.config/ardour7/scripts"
+cp -r "$bundle" "$install_folder/" || fail "could not copy $bundle"
+installed="$install_folder/$(basename "$bundle")"
+plugin_name="$(basename "$bundle")"
+plugin_name="${plugin_name%.*}"
+export LV2_PATH="$HOME/.lv2"
 cp "$session_scripts/test-signal.lua" "$HOME/.config/ardour7/scripts/"
 
-# The session: a first start of the Lua tool sets up Ardour's caches; Ardour's own scanner then
-# indexes the VST3 (it keeps a scan only while the bundle is older than its cache file, by
-# whole seconds, so the copy is dated back); the session script inserts it and saves.
-export VESK_FORMAT=VST3 VESK_SESSION="$work/session" VESK_EXPORT="$work/export" VESK_FRAMES=0 VESK_SET=""
+# The session: for the VST3, a first start of the Lua tool sets up Ardour's caches and Ardour's
+# own scanner then indexes the plug-in (it keeps a scan only while the bundle is older than its
+# cache file, by whole seconds, so the copy is dated back); the session script inserts the
+# plug-in and saves.
+export VESK_FORMAT="$format" VESK_SESSION="$work/session" VESK_EXPORT="$work/export" VESK_FRAMES=0 VESK_SET=""
 run_session_script() {
     VESK_PHASE="$1" VESK_PLUGIN="${2:-}" timeout 120 ardour7-lua "$session_scripts/session.lua" >> "$work/session.log" 2>&1 \
         || fail "Ardour's Lua session tool failed in its $1 phase: $(tail -n 5 "$work/session.log")"
 }
-run_session_script none
-find "$installed" -exec touch -d '-1 hour' {} +
-LD_LIBRARY_PATH="$ardour_libraries" timeout 120 "$ardour_libraries/ardour-vst3-scanner" -f -q "$installed" >> "$work/session.log" 2>&1 \
-    || fail "Ardour's VST3 scanner refused $installed: $(tail -n 5 "$work/session.log")"
-class_id="$(cat "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null | grep -o 'uid="[0-9A-F]*"' | head -n 1 | cut -d '"' -f 2)"
-[ -n "$class_id" ] || fail "Ardour's VST3 scan found no plug-in in $installed"
-run_session_script create "$class_id"
+plugin_id="$lv2_uri"
+if [ "$format" = VST3 ]; then
+    run_session_script none
+    find "$installed" -exec touch -d '-1 hour' {} +
+    LD_LIBRARY_PATH="$ardour_libraries" timeout 120 "$ardour_libraries/ardour-vst3-scanner" -f -q "$installed" >> "$work/session.log" 2>&1 \
+        || fail "Ardour's VST3 scanner refused $installed: $(tail -n 5 "$work/session.log")"
+    plugin_id="$(cat "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null | grep -o 'uid="[0-9A-F]*"' | head -n 1 | cut -d '"' -f 2)"
+    [ -n "$plugin_id" ] || fail "Ardour's VST3 scan found no plug-in in $installed"
+fi
+run_session_script create "$plugin_id"
 grep -q "vesk: saved" "$work/session.log" || fail "the session was not saved: $(tail -n 5 "$work/session.log")"
 
 # Ardour reopens the plug-in windows a session was saved with ("P-<route>-<processor>").
@@ -126,8 +137,8 @@ for _ in $(seq 1 600); do
 done
 [ -n "$top" ] || fail "Ardour did not open the plug-in's window within 60 s; its windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | sort -u | tr '\n' '|')"
 
-# The editor opens at its smallest size, so that Ardour's window keeps that as its minimum, and
-# grows to its stored size (1536 x 800 in a fresh HOME) once the window is up.
+# The editor comes up at its stored size, 1536 x 800 in a fresh HOME (the VST3 by way of its
+# smallest size: see below).
 plugin=""
 for _ in $(seq 1 100); do
     plugin="$(editor_window_inside "$top" 1536x800)"
@@ -144,8 +155,10 @@ extra_w=$((top_w - 1536))
 extra_h=$((top_h - 800))
 echo "Ardour's window: ${top_w} x ${top_h} around the 1536 x 800 editor"
 
+# Ardour keeps the VST3 window's first size as its minimum for good: the editor opens at its
+# smallest size and grows once the window is up. (For the LV2 the minimum follows the editor.)
 minimum="$(xprop -id "$top" WM_NORMAL_HINTS | awk '/minimum size/ { print $(NF-2) "x" $NF }')"
-[ "$minimum" = "$((960 + extra_w))x$((500 + extra_h))" ] \
+[ "$format" = LV2 ] || [ "$minimum" = "$((960 + extra_w))x$((500 + extra_h))" ] \
     || fail "Ardour's window has the minimum size '$minimum', expected the smallest editor's $((960 + extra_w))x$((500 + extra_h))"
 
 check_sizes_and_corner
