@@ -158,7 +158,7 @@ VeskSchematicPluginAudioProcessorEditor::VeskSchematicPluginAudioProcessorEditor
 
     describeControlsForAccessibility();
 
-    setSize (processorRef.storedEditorWidth, processorRef.storedEditorHeight);
+    hostWindowOpening.open (processorRef.storedEditorWidth, processorRef.storedEditorHeight, smallWidth, smallHeight);
 
     maybeRenderStandalonePreview (*this);
 

@@ -4,6 +4,7 @@
 #include "editor/AccessibleControls.h"
 #include "editor/Faceplate.h"
 #include "editor/HostWindowFollower.h"
+#include "editor/HostWindowOpening.h"
 #include "editor/HardwareLookAndFeel.h"
 #include "editor/MeterDisplay.h"
 #include "editor/VintageVuMeter.h"
@@ -90,6 +91,7 @@ public:
 private:
     vesk::editor::FaceplatePainter faceplatePainter;
     vesk::editor::HostWindowFollower hostWindow { *this };
+    vesk::editor::HostWindowOpening hostWindowOpening { *this };
 
     void configureSizeButton (juce::TextButton& button);
     void configureHardwareKnob (juce::Slider& slider, const juce::String& styleName);

@@ -87,6 +87,7 @@ HostTopLevel findHostTopLevel (unsigned long pluginWindow)
 
     HostTopLevel result;
     result.window = managed != 0 ? managed : rootChild;
+    result.managed = managed != 0;
     if (result.window == pluginWindow)
         return {};
 

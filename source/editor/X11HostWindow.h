@@ -10,6 +10,7 @@ struct HostTopLevel
     unsigned long window = 0; // 0: none found
     int extraWidth = 0;       // what the host draws around the plug-in's window
     int extraHeight = 0;
+    bool managed = false;     // a window manager has taken the window (it carries WM_STATE)
 };
 
 // The host's top-level window holding pluginWindow (the one the window manager manages, or

@@ -30,9 +30,9 @@ for _ in $(seq 1 100); do
     sleep 0.1
 done
 if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "FAIL: the window manager did not start within 10 s: $(cat "$HOME/openbox.log")" >&2
+    echo "the window manager did not start within 10 s: $(cat "$HOME/openbox.log")" >&2
     kill "$wm" 2>/dev/null
-    exit 1
+    exit 75
 fi
 "$@"
 status=$?
@@ -41,4 +41,12 @@ wait "$wm" 2>/dev/null
 exit $status
 INNER
 
-xvfb-run -a -s "-screen 0 2400x1400x24 -nolisten tcp" bash "$work/session.sh" "$@"
+# Now and then the window manager cannot open a display that xvfb-run has just set up (seen
+# with several virtual displays starting at once): a new display is tried, at most three times.
+for attempt in 1 2 3; do
+    xvfb-run -a -s "-screen 0 2400x1400x24 -nolisten tcp" bash "$work/session.sh" "$@"
+    status=$?
+    [ $status -eq 75 ] || exit $status
+    echo "the window manager did not start on the virtual display (attempt $attempt of 3)" >&2
+done
+fail "the window manager did not start on three virtual displays"
