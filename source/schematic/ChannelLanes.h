@@ -269,12 +269,6 @@ struct OpticalCellLanes
         gain = 1.0f + controls.opticalDepth * (ratio - 1.0f);
         smallestGain = minOf (smallestGain, gain);
     }
-
-    void process (Float4 v, Float4 lows, Float4 mids, Float4 highs, const ChannelControls& controls)
-    {
-        updateLight (v, lows, mids, highs, controls);
-        updateGain (controls);
-    }
 };
 
 // The output filter, amplifier and coupling after the divider, in two steps so that a

@@ -69,7 +69,6 @@ using Long4 = std::int64_t __attribute__ ((vector_size (32)));
 inline Long4 bitsOf (Double4 x) { return (Long4) x; }
 inline Double4 fromBits (Long4 bits) { return (Double4) bits; }
 inline Double4 select (Long4 mask, Double4 a, Double4 b) { return fromBits ((mask & bitsOf (a)) | (~mask & bitsOf (b))); }
-inline Long4 select (Long4 mask, Long4 a, Long4 b) { return (mask & a) | (~mask & b); }
 
 inline Float8 select (Int8 mask, Float8 a, Float8 b)
 {
