@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything and runs every test through
 # CTest: the persistence tests under the sanitizers first, a minute of fuzzing per target,
-# then the whole suite, whose CTest summary closes the output, then (with VESK_WITH_JUCE8=1)
-# the whole suite again on JUCE 8.0.12 when its source is there.
+# then the whole suite, then the whole suite again on JUCE 8.0.12 when its source is there
+# (VESK_WITH_JUCE8=0 skips that pass on purpose).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
@@ -24,10 +24,10 @@ echo "== The whole suite"
 
 echo
 echo "== The whole suite on JUCE 8.0.12"
-if [ "${VESK_WITH_JUCE8:-0}" = 1 ]; then
-    bash "$root/scripts/juce8-tests.sh" || status=1
+if [ "${VESK_WITH_JUCE8:-1}" = 0 ]; then
+    echo "JUCE 8.0.12 suite skipped on request (VESK_WITH_JUCE8=0)"
 else
-    echo "JUCE 8.0.12 suite skipped: set VESK_WITH_JUCE8=1 to build and run it in build-juce8"
+    bash "$root/scripts/juce8-tests.sh" || status=1
 fi
 
 exit $status

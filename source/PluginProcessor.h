@@ -131,8 +131,8 @@ private:
     // The last change could not be written: the next one builds on this instance's list.
     bool userPresetsUnsaved = false;
     // Set when the host may hold parameter values other than the plug-in's: an LV2 host
-    // before the first activation, and any host right after a restore. The next prepare or
-    // state read announces the values and clears it.
+    // before the first activation, and any host right after a restore. The next prepare,
+    // state read or program read announces the values and clears it.
     std::atomic<bool> parameterAnnouncementPending { false };
     void announcePendingParameterValues();
 

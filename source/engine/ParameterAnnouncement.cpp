@@ -7,8 +7,12 @@
 // the saved state (Ardour does, on reopening a session) has by then been told the program's
 // values, and it later sends them back to the plug-in, undoing every edit saved on top of the
 // program. Announcing the restored values at the host's next call outside the restore (its
-// read of the state or its prepare) replaces those stale reports. An LV2 host hears the
-// restored values at once, and the values it never asked about with the first activation.
+// read of the state or of the current program, or its prepare) replaces those stale reports
+// before the first block carries them to the host. A VST3 host hands the restored state to
+// the controller, which reads the current program; some hosts then read the state again
+// (Ardour does when the controller answers that it has not taken the state), others go
+// straight to processing. An LV2 host hears the restored values at once, and the values it
+// never asked about with the first activation.
 //
 // Announcing changes no value: hosts hear what the parameters already hold, so a host that
 // knew them all along sees no difference.

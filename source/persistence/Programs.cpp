@@ -4,7 +4,13 @@
 
 int VeskSchematicPluginAudioProcessor::getNumPrograms() { return numFactoryPresets; }
 
-int VeskSchematicPluginAudioProcessor::getCurrentProgram() { return currentProgram; }
+int VeskSchematicPluginAudioProcessor::getCurrentProgram()
+{
+    // A VST3 controller reads the program when the host hands it the restored state, which
+    // may be the host's only call between the restore and the first block.
+    announcePendingParameterValues();
+    return currentProgram;
+}
 
 const juce::String VeskSchematicPluginAudioProcessor::getProgramName (int index)
 {

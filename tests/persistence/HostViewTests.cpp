@@ -92,10 +92,13 @@ TEST_F (HostViewTest, aHostThatSelectsTheProgramBeforeRestoringEndsUpWithTheSave
 {
     const auto state = editedTapeKiss();
 
-    // The host's first call after the restore may be a state read or a prepare.
-    for (const auto readsStateFirst : { true, false })
+    // The host's first call after the restore may be a state read, a prepare, or (the VST3
+    // controller taking the restored state) a read of the current program.
+    enum class FirstCall { stateRead, prepare, programRead };
+
+    for (const auto firstCall : { FirstCall::stateRead, FirstCall::prepare, FirstCall::programRead })
     {
-        SCOPED_TRACE (readsStateFirst ? "state read" : "prepare");
+        SCOPED_TRACE ((int) firstCall);
         VeskSchematicPluginAudioProcessor processor;
         HostView host (processor);
         reopenAsAHostDoes (processor, host, state);
@@ -103,10 +106,12 @@ TEST_F (HostViewTest, aHostThatSelectsTheProgramBeforeRestoringEndsUpWithTheSave
         ASSERT_FLOAT_EQ (rawValue (processor, "drive"), 0.5f);
         EXPECT_NEAR (host.reportedPlainValue ("drive").value_or (-1.0f), 0.26f, 1.0e-6f) << "the program's value, before the restore";
 
-        if (readsStateFirst)
+        if (firstCall == FirstCall::stateRead)
             savedState (processor);
-        else
+        else if (firstCall == FirstCall::prepare)
             processor.prepareToPlay (48000.0, 256);
+        else
+            EXPECT_EQ (processor.getCurrentProgram(), 7);
 
         EXPECT_TRUE (host.disagreements().isEmpty()) << host.disagreements().joinIntoString (", ").toStdString();
         EXPECT_FLOAT_EQ (*host.reportedPlainValue ("drive"), 0.5f);
@@ -116,6 +121,7 @@ TEST_F (HostViewTest, aHostThatSelectsTheProgramBeforeRestoringEndsUpWithTheSave
         // Said once: later reads and prepares report nothing.
         host.reports = 0;
         savedState (processor);
+        processor.getCurrentProgram();
         processor.prepareToPlay (48000.0, 256);
         EXPECT_EQ (host.reports, 0);
     }
