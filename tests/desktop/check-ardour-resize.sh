@@ -139,21 +139,7 @@ done
 
 # The editor comes up at its stored size, 1536 x 800 in a fresh HOME (the VST3 by way of its
 # smallest size: see below).
-plugin=""
-for _ in $(seq 1 100); do
-    plugin="$(editor_window_inside "$top" 1536x800)"
-    [ -n "$plugin" ] && break
-    sleep 0.1
-done
-[ -n "$plugin" ] || fail "no 1536 x 800 editor window inside Ardour's window; its windows: $(xwininfo -tree -id "$top")"
-
-# A click before the host's first layout pass and the editor's first paint can be lost.
-sleep 2
-
-read -r top_w top_h < <(size_of "$top" | tr x ' ')
-extra_w=$((top_w - 1536))
-extra_h=$((top_h - 800))
-echo "Ardour's window: ${top_w} x ${top_h} around the 1536 x 800 editor"
+find_editor_and_frame
 
 # Ardour keeps the VST3 window's first size as its minimum for good: the editor opens at its
 # smallest size and grows once the window is up. (For the LV2 the minimum follows the editor.)

@@ -59,23 +59,7 @@ for attempt in 1 2 3; do
 done
 [ -n "${top:-}" ] || fail "jalv.gtk3 did not open a window named 'Vesk Q84D' within 30 s"
 
-# The editor's own window is the deepest window inside the host's that has the editor's size.
-plugin=""
-for _ in $(seq 1 100); do
-    plugin="$(editor_window_inside "$top" 1536x800)"
-    [ -n "$plugin" ] && break
-    sleep 0.1
-done
-[ -n "$plugin" ] || fail "no 1536 x 800 editor window inside jalv's window; its windows: $(xwininfo -tree -id "$top")"
-
-# The window is mapped before the host's first layout pass and the editor's first paint are
-# done; a click that early can be lost.
-sleep 2
-
-read -r top_w top_h < <(size_of "$top" | tr x ' ')
-extra_w=$((top_w - 1536))
-extra_h=$((top_h - 800))
-echo "jalv's window: ${top_w} x ${top_h} around the 1536 x 800 editor"
+find_editor_and_frame
 
 check_sizes_and_corner
 

@@ -1,13 +1,33 @@
 # Shared by the desktop host checks (sourced, not run): drive the editor inside a host's window
 # with xdotool and check the sizes of the editor's window and of the host's window around it.
-# The caller sets plugin (the editor's X window), top (the host's top-level window), host_name
-# (for messages), extra_w and extra_h (what the host's window adds around the editor) and
-# defines fail MESSAGE.
+# The caller sets top (the host's top-level window) and host_name (for messages), and defines
+# fail MESSAGE; find_editor_and_frame then sets plugin (the editor's X window) and extra_w and
+# extra_h (what the host's window adds around the editor).
 
 # The editor's own window: the deepest window inside the host's window WINDOW that has SIZE.
 editor_window_inside() { xwininfo -tree -id "$1" | awk -v size=" $2+" 'index($0, size) { id = $1 } END { print id }'; }
 
 size_of() { xwininfo -id "$1" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+
+# Finds the 1536 x 800 editor inside the host's window, waits for the host's first layout pass
+# and the editor's first paint (a click before them can be lost), then sets plugin, extra_w
+# and extra_h.
+find_editor_and_frame() {
+    plugin=""
+    for _ in $(seq 1 100); do
+        plugin="$(editor_window_inside "$top" 1536x800)"
+        [ -n "$plugin" ] && break
+        sleep 0.1
+    done
+    [ -n "$plugin" ] || fail "no 1536 x 800 editor window inside $host_name; its windows: $(xwininfo -tree -id "$top")"
+    sleep 2
+
+    local top_w top_h
+    read -r top_w top_h < <(size_of "$top" | tr x ' ')
+    extra_w=$((top_w - 1536))
+    extra_h=$((top_h - 800))
+    echo "$host_name: ${top_w} x ${top_h} around the 1536 x 800 editor"
+}
 
 # Waits until the editor has the size and the host's window fits it with the same frame.
 expect_size() {
