@@ -145,9 +145,7 @@ void runChannelKernel (ChannelModel* const models[2], float* const samples[2], s
     writeOutput (numSamples - 1, output.amplifierInput (previousCore, previousLows, previousMids, previousHighs, optical.gain, controls));
 
     // The input stage's filters; its amplifier is in the cells' vector.
-    input.inputCoupling.store (elementsOf (channels, &ChannelModel::inputCoupling));
-    input.interstageCoupling.store (elementsOf (channels, &ChannelModel::interstageCoupling));
-    input.inputFilter.store (elementsOf (channels, &ChannelModel::inputFilter));
+    input.storeFilters (channels);
     amplifier.store (amplifiers);
     cellFilters.store (cells);
     optical.store (channels, readings);

@@ -178,11 +178,16 @@ struct InputStageLanes
     {
     }
 
-    void store (const ChannelElements& channels) const
+    void storeFilters (const ChannelElements& channels) const
     {
         inputCoupling.store (elementsOf (channels, &ChannelModel::inputCoupling));
         interstageCoupling.store (elementsOf (channels, &ChannelModel::interstageCoupling));
         inputFilter.store (elementsOf (channels, &ChannelModel::inputFilter));
+    }
+
+    void store (const ChannelElements& channels) const
+    {
+        storeFilters (channels);
         amplifier.store (elementsOf (channels, &ChannelModel::inputAmp));
     }
 
@@ -211,24 +216,29 @@ struct OpticalCellLanes
     Float4 smallestGain, largestLight;
 
     OpticalCellLanes (const ChannelElements& channels, const RunReadings& readings)
-        : lamp (gather<Float4> (elementsOf (channels, &ChannelModel::opticalCell), &OpticalCell::lamp)),
-          ldr (gather<Float4> (elementsOf (channels, &ChannelModel::opticalCell), &OpticalCell::ldr)),
-          gain (gather<Float4> (elementsOf (channels, &ChannelModel::opticalCell), &OpticalCell::gain)),
-          resistance (gather<Float4> (elementsOf (channels, &ChannelModel::opticalCell), &OpticalCell::resistance)),
-          lampAttack (coefficient (channels, OpticalCell::lampAttack)),
-          lampRelease (coefficient (channels, OpticalCell::lampRelease)),
-          ldrRise (coefficient (channels, OpticalCell::ldrRise)),
-          ldrFall (coefficient (channels, OpticalCell::ldrFall)),
+        : OpticalCellLanes (elementsOf (channels, &ChannelModel::opticalCell), readings)
+    {
+    }
+
+    OpticalCellLanes (const LaneElements<OpticalCell, 4>& cells, const RunReadings& readings)
+        : lamp (gather<Float4> (cells, &OpticalCell::lamp)),
+          ldr (gather<Float4> (cells, &OpticalCell::ldr)),
+          gain (gather<Float4> (cells, &OpticalCell::gain)),
+          resistance (gather<Float4> (cells, &OpticalCell::resistance)),
+          lampAttack (coefficient (cells, OpticalCell::lampAttack)),
+          lampRelease (coefficient (cells, OpticalCell::lampRelease)),
+          ldrRise (coefficient (cells, OpticalCell::ldrRise)),
+          ldrFall (coefficient (cells, OpticalCell::ldrFall)),
           smallestGain (broadcast (readings.smallestGain)),
           largestLight (broadcast (readings.largestLight))
     {
     }
 
-    static Float4 coefficient (const ChannelElements& channels, OpticalCell::Coefficient which)
+    static Float4 coefficient (const LaneElements<OpticalCell, 4>& cells, OpticalCell::Coefficient which)
     {
         Float4 values {};
         for (size_t lane = 0; lane < 4; ++lane)
-            values[lane] = channels[lane]->opticalCell.coefficients[which];
+            values[lane] = cells[lane]->coefficients[which];
         return values;
     }
 
