@@ -40,8 +40,11 @@ constexpr int exportFrames = 96000;
 // silence first to settle the same way (the mix moves to the program's value over 50 ms).
 constexpr int settlingFrames = 9600;
 
-// Ardour 7.3's export now and then crashes inside Ardour, with or without a plug-in.
-constexpr int exportAttempts = 3;
+// Ardour 7.3's export now and then crashes inside Ardour, with or without a plug-in, and
+// for either format: on this two-core machine about one attempt in three crashed during or
+// after its export (double free, or a segmentation fault after "export-done"). Six attempts
+// per phase keep a whole CI run's chance of an Ardour-only failure well below 1%.
+constexpr int exportAttempts = 6;
 
 // "Tape Kiss", program 7, with the lamp drive turned up to 50 % afterwards: the plain values
 // of the factory table (output stored 9.98 dB below what the user sees), in parameter order.
