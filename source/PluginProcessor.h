@@ -136,6 +136,13 @@ private:
     std::atomic<bool> parameterAnnouncementPending { false };
     void announcePendingParameterValues();
 
+    // The values a program change told the host, kept until the next block, which reports
+    // any parameter the host has set since then once more so the host's last word stands.
+    std::array<std::atomic<float>, 11> programReportedValues {};
+    std::atomic<bool> programReportPending { false };
+    void noteProgramReport();
+    void reportHostEditsAfterProgram();
+
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.
     JUCE_DECLARE_WEAK_REFERENCEABLE (VeskSchematicPluginAudioProcessor)

@@ -41,6 +41,7 @@ void runChannelModels (juce::dsp::AudioBlock<float>& upsampled,
 void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    reportHostEditsAfterProgram();
 
     const int numBufferChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();

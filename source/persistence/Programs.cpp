@@ -39,4 +39,6 @@ void VeskSchematicPluginAudioProcessor::setCurrentProgram (int index)
 
     for (int i = 0; i < presetParameterIds.size(); ++i)
         setParameterFromPlainValue (apvts, presetParameterIds[i], values[i]);
+
+    noteProgramReport();
 }
