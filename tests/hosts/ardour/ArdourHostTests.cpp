@@ -4,6 +4,9 @@
 // and without the plug-in. The reopened plug-in must hold what was saved, and the export must
 // equal the offline renderer's output for the same settings and the exported input.
 //
+// A reopened session must also open clean: a small library preloaded into Ardour
+// (SessionProbe.cpp) says when and by what the session was marked modified.
+//
 // Everything runs under a throw-away HOME: Ardour's configuration, its plug-in caches, the
 // bundles and the sessions.
 
@@ -31,6 +34,7 @@ namespace
 const std::string ardourLibraries = "/usr/lib/ardour7";
 const std::string vst3Scanner = ardourLibraries + "/ardour-vst3-scanner";
 const std::string sourceFolder = VESK_ARDOUR_TEST_SOURCE_DIR;
+const std::string sessionProbe = VESK_ARDOUR_SESSION_PROBE;
 
 // Samples at 48 kHz: two seconds of the generator's programme.
 constexpr int exportFrames = 96000;
@@ -56,6 +60,14 @@ float normalised (int index, float plain)
     const auto& parameter = pluginfacts::parameters[(size_t) index];
     return (plain - parameter.minimum) / (parameter.maximum - parameter.minimum);
 }
+
+// What the session script does before saving.
+struct Scenario
+{
+    std::string settings;         // "index=normalised,..." applied after the program (VST3)
+    bool sameCycle = false;       // the settings follow the program within one process cycle
+    std::string automation;       // "Touch": every control armed before saving
+};
 
 struct Format
 {
@@ -96,6 +108,54 @@ std::map<int, float> reportedParameters (const std::string& output)
     return values;
 }
 
+// What the preloaded probe said when the session closed.
+struct ProbeReport
+{
+    bool found = false;
+    int modified = 0;
+    long pluginStateChanges = 0, hostPropertySets = 0;
+};
+
+ProbeReport closingReport (const std::string& output)
+{
+    ProbeReport report;
+    const auto at = output.rfind ("vesk-probe: closing");
+
+    if (at != std::string::npos)
+        report.found = std::sscanf (output.c_str() + at, "vesk-probe: closing modified=%d plugin-state-changes=%ld host-property-sets=%ld",
+                                    &report.modified, &report.pluginStateChanges, &report.hostPropertySets) == 3;
+
+    return report;
+}
+
+// The "vesk: control NAME VALUE STATE EVENTS" lines of a run.
+struct ControlLine
+{
+    std::string name;
+    float value = 0.0f;
+    int automationState = 0, events = 0;
+};
+
+std::vector<ControlLine> reportedControls (const std::string& output)
+{
+    std::vector<ControlLine> controls;
+    std::istringstream lines (output);
+
+    for (std::string line; std::getline (lines, line);)
+    {
+        char name[512] = {};
+        ControlLine control;
+
+        if (std::sscanf (line.c_str(), "vesk: control %511s %f %d %d", name, &control.value, &control.automationState, &control.events) == 4)
+        {
+            control.name = name;
+            controls.push_back (control);
+        }
+    }
+
+    return controls;
+}
+
 std::string lastLines (const std::string& text, int count)
 {
     auto start = text.size();
@@ -121,30 +181,33 @@ protected:
         ASSERT_TRUE (copyInto (sourceFolder + "/float-wav.preset", home.file (".config/ardour7/export"), error)) << error;
     }
 
-    std::vector<std::string> environment (const std::string& phase, const Format& format, const std::string& settings) const
+    std::vector<std::string> environment (const std::string& phase, const Format& format, const Scenario& scenario, bool exports) const
     {
         return { "HOME=" + home.path(),
                  "LV2_PATH=" + home.file (".lv2"),
+                 "LD_PRELOAD=" + sessionProbe,
                  "VESK_PHASE=" + phase,
                  "VESK_FORMAT=" + format.name,
                  "VESK_PLUGIN=" + format.pluginId,
                  "VESK_SESSION=" + work.file ("session"),
-                 "VESK_EXPORT=" + work.file ("export"),
+                 "VESK_EXPORT=" + (exports ? work.file ("export") : std::string()),
                  "VESK_FRAMES=" + std::to_string (exportFrames),
-                 "VESK_SET=" + settings };
+                 "VESK_SET=" + scenario.settings,
+                 "VESK_SAME_CYCLE=" + std::string (scenario.sameCycle ? "1" : "0"),
+                 "VESK_AUTOMATION=" + scenario.automation };
     }
 
     // One phase of the session script. A crash of Ardour once its export has started is
     // retried, a bounded number of times and each time said in the log; any other failure
     // (a script assertion, a crash before the export, a hang) fails at once.
-    ProcessResult runPhase (const std::string& phase, const Format& format, const std::string& settings = {})
+    ProcessResult runPhase (const std::string& phase, const Format& format, const Scenario& scenario = {}, bool exports = false)
     {
         ProcessResult result;
 
         for (int attempt = 1; attempt <= exportAttempts; ++attempt)
         {
             runProcess ({ findOnPath ("rm"), "-rf", work.file ("export") }, 30);
-            result = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 300, environment (phase, format, settings));
+            result = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 300, environment (phase, format, scenario, exports));
 
             const auto crashedInExport = result.started && ! result.timedOut && result.signal != 0
                                       && result.output.find ("vesk: export-start") != std::string::npos;
@@ -169,7 +232,7 @@ protected:
         {
             // A first start sets up Ardour's plug-in caches; the VST3 is then indexed with
             // Ardour's own scanner, which the Lua session tool does not run by itself.
-            const auto firstStart = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 120, environment ("none", format, {}));
+            const auto firstStart = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 120, environment ("none", format, {}, false));
             ASSERT_TRUE (firstStart.succeeded()) << firstStart.describe() << "\n" << firstStart.output;
 
             const auto installed = home.file (format.installFolder + "/" + pluginfacts::name + ".vst3");
@@ -188,35 +251,53 @@ protected:
         }
     }
 
-    void checkSessionRoundTrip (const Format& format, const std::string& settings, const RenderRequest& reference)
+    // Creates and saves the session, then reopens it; the reopened run is returned in
+    // reopened, and the track exported when exports is set.
+    void saveAndReopen (const Format& format, const Scenario& scenario, bool exports)
     {
         installBundle (format);
         if (HasFatalFailure())
             return;
 
-        const auto created = runPhase ("create", format, settings);
+        created = runPhase ("create", format, scenario);
         ASSERT_TRUE (created.succeeded() && created.output.find ("vesk: saved") != std::string::npos)
             << created.describe() << "\n" << created.output;
 
-        const auto reopened = runPhase ("reopen", format);
+        reopened = runPhase ("reopen", format, scenario, exports);
         ASSERT_TRUE (reopened.succeeded() && reopened.output.find ("vesk: done") != std::string::npos)
             << reopened.describe() << "\n" << reopened.output;
         EXPECT_NE (reopened.output.find ("vesk: reopened Tape Kiss"), std::string::npos) << "the host's program name";
+        ASSERT_TRUE (closingReport (reopened.output).found) << "the session probe was not loaded into Ardour:\n" << reopened.output;
+    }
 
-        if (format.readsParameters)
+    // Tape Kiss with drive at 50 %, before saving and after reopening.
+    void expectEditedTapeKiss()
+    {
+        for (const auto* run : { &created, &reopened })
         {
-            for (const auto* run : { &created, &reopened })
-            {
-                const auto values = reportedParameters (run->output);
-                ASSERT_EQ (values.size(), editedTapeKiss.size()) << run->output;
+            const auto values = reportedParameters (run->output);
+            ASSERT_EQ (values.size(), editedTapeKiss.size()) << run->output;
 
-                for (int i = 0; i < (int) editedTapeKiss.size(); ++i)
-                    EXPECT_NEAR (values.at (i), normalised (i, editedTapeKiss[(size_t) i]), 1.0e-5f)
-                        << pluginfacts::parameters[(size_t) i].id << (run == &reopened ? " after reopening" : " before saving");
-            }
+            for (int i = 0; i < (int) editedTapeKiss.size(); ++i)
+                EXPECT_NEAR (values.at (i), normalised (i, editedTapeKiss[(size_t) i]), 1.0e-5f)
+                    << pluginfacts::parameters[(size_t) i].id << (run == &reopened ? " after reopening" : " before saving");
         }
+    }
 
-        compareWithRenderer (reference);
+    // Nothing marked the session modified while it opened and ran, and no control of the
+    // plug-in holds automation.
+    void expectOpenedClean()
+    {
+        const auto modifiedAt = reopened.output.find ("vesk-probe: modified");
+        const auto checkedAt = reopened.output.find ("vesk: reopened");
+        EXPECT_FALSE (modifiedAt < checkedAt) << "the session was marked modified while it opened:\n" << reopened.output.substr (modifiedAt, 200);
+
+        const auto controls = reportedControls (reopened.output);
+        EXPECT_FALSE (controls.empty()) << reopened.output;
+
+        for (const auto& control : controls)
+            EXPECT_TRUE (control.automationState == 0 && control.events == 0)
+                << control.name << " holds automation: state " << control.automationState << ", " << control.events << " events";
     }
 
     // The track's export holds the plug-in's output stream as it left the plug-in: the
@@ -253,25 +334,80 @@ protected:
 
     TemporaryFolder home, work;
     std::string luaSession;
+    ProcessResult created, reopened;
 };
+
+Format vst3()
+{
+    return { "VST3", "ABCDEF019182FAEB5665736B56713834", vst3Bundle(), ".vst3", true };
+}
+
+Format lv2()
+{
+    return { "LV2", pluginfacts::lv2Uri, lv2Bundle(), ".lv2", false };
+}
+
+std::string driveAtHalf()
+{
+    return std::to_string (driveIndex) + "=" + std::to_string (normalised (driveIndex, editedTapeKiss[driveIndex]));
+}
 } // namespace
 
-TEST_F (ArdourSession, Vst3ReopensWithTheProgramAndTheEditOnTopAndExportsAsTheRendererRenders)
+TEST_F (ArdourSession, Vst3ReopensCleanWithTheProgramAndTheEditOnTopAndExportsAsTheRendererRenders)
 {
-    const Format vst3 { "VST3", "ABCDEF019182FAEB5665736B56713834", vst3Bundle(), ".vst3", true };
-    const auto settings = std::to_string (driveIndex) + "=" + std::to_string (normalised (driveIndex, editedTapeKiss[driveIndex]));
+    saveAndReopen (vst3(), { driveAtHalf(), false, {} }, true);
+    if (HasFatalFailure())
+        return;
+
+    expectEditedTapeKiss();
+    expectOpenedClean();
 
     RenderRequest reference;
     reference.preset = "Tape Kiss";
     reference.settings = { { "drive", "50%" } };
-    checkSessionRoundTrip (vst3, settings, reference);
+    compareWithRenderer (reference);
 }
 
-TEST_F (ArdourSession, Lv2ReopensWithTheProgramAndExportsAsTheRendererRenders)
+// The host sends the program and the edit for one process cycle, program first: the edit wins.
+TEST_F (ArdourSession, Vst3KeepsAnEditSentInTheSameCycleAsTheProgram)
 {
-    const Format lv2 { "LV2", pluginfacts::lv2Uri, lv2Bundle(), ".lv2", false };
+    saveAndReopen (vst3(), { driveAtHalf(), true, {} }, false);
+    if (HasFatalFailure())
+        return;
+
+    expectEditedTapeKiss();
+    expectOpenedClean();
+}
+
+TEST_F (ArdourSession, Lv2ReopensCleanWithTheProgramAndExportsAsTheRendererRenders)
+{
+    saveAndReopen (lv2(), {}, true);
+    if (HasFatalFailure())
+        return;
+
+    expectOpenedClean();
 
     RenderRequest reference;
     reference.preset = "Tape Kiss";
-    checkSessionRoundTrip (lv2, {}, reference);
+    compareWithRenderer (reference);
+}
+
+// With the LV2's controls in Touch, Ardour 7.3 sends every control's value to the plug-in in
+// every cycle and marks its session modified for each such message it sends itself (see the
+// README's host notes); the plug-in must add no state change of its own to that.
+TEST_F (ArdourSession, Lv2InTouchAnswersTheHostsResendsWithNoStateChangeOfItsOwn)
+{
+    saveAndReopen (lv2(), { {}, false, "Touch" }, false);
+    if (HasFatalFailure())
+        return;
+
+    const auto controls = reportedControls (reopened.output);
+    ASSERT_EQ (controls.size(), pluginfacts::parameters.size()) << reopened.output;
+    for (const auto& control : controls)
+        EXPECT_EQ (control.automationState, 2) << control.name << " is not in Touch after reopening";
+
+    const auto report = closingReport (reopened.output);
+    EXPECT_GT (report.hostPropertySets, 100) << "Ardour did not resend the controls in Touch; the case is not covered";
+    EXPECT_LE (report.pluginStateChanges, report.hostPropertySets)
+        << "state changes beyond Ardour's own " << report.hostPropertySets << " parameter messages";
 }

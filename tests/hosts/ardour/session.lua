@@ -2,13 +2,16 @@
 --   VESK_PHASE   "create": a new session with one stereo track holding the test signal
 --                generator and the plug-in; the program and parameter settings below are
 --                applied and the session saved.
---                "reopen": the saved session is loaded, the plug-in's parameters printed, and
---                the track exported twice, with the plug-in and without it.
+--                "reopen": the saved session is loaded and left to run; then the plug-in's
+--                parameters and its controls' automation are printed, and, when VESK_EXPORT is
+--                set, the track exported twice, with the plug-in and without it.
 --                Any other phase only starts Ardour.
 --   VESK_FORMAT  "VST3" or "LV2";  VESK_PLUGIN  the plug-in's VST3 class ID or LV2 URI
 --   VESK_SESSION the session folder;  VESK_EXPORT  the folder holding one folder per export
 --   VESK_FRAMES  the length of the export in samples
 --   VESK_SET     parameter settings "index=normalised,..." applied after the program (VST3)
+--   VESK_SAME_CYCLE  "1": the settings follow the program at once, in the same process cycle
+--   VESK_AUTOMATION  "Touch": every control of the plug-in is armed in Touch before saving
 -- Every line the test reads starts with "vesk:".
 
 local phase = os.getenv ("VESK_PHASE")
@@ -32,6 +35,26 @@ local function printParameters (insert)
 	if format ~= "VST3" then return end
 	for i = 0, 10 do
 		report ("parameter", i, string.format ("%.6f", ARDOUR.LuaAPI.get_processor_param (insert, i)))
+	end
+end
+
+-- The plug-in's automatable controls: the VST3's parameters, the LV2's properties.
+local function controls (insert)
+	local automatable = insert:to_automatable ()
+	local found = {}
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		if not control:isnil () and not control:alist ():isnil () and (format == "VST3" or string.find (control:name (), "^property%-")) then
+			found[#found + 1] = control
+		end
+	end
+	return found
+end
+
+-- "vesk: control NAME VALUE AUTOMATION-STATE EVENTS" for each control.
+local function printControls (insert)
+	for _, control in ipairs (controls (insert)) do
+		report ("control", control:name (), string.format ("%.6f", control:get_value ()), control:automation_state (), control:alist ():size ())
 	end
 end
 
@@ -69,7 +92,7 @@ if phase == "create" then
 	local preset = plugin:preset_by_label (program)
 	assert (preset and preset.valid, "no program \"" .. program .. "\" in the host's list")
 	assert (plugin:load_preset (preset), "the program could not be loaded")
-	settle ()
+	if os.getenv ("VESK_SAME_CYCLE") ~= "1" then settle () end
 
 	for setting in string.gmatch (os.getenv ("VESK_SET") or "", "[^,]+") do
 		local index, value = string.match (setting, "(%d+)=([%d.]+)")
@@ -77,6 +100,13 @@ if phase == "create" then
 	end
 	settle ()
 	printParameters (insert)
+
+	if os.getenv ("VESK_AUTOMATION") == "Touch" then
+		for _, control in ipairs (controls (insert)) do
+			control:set_automation_state (ARDOUR.AutoState.Touch)
+		end
+		settle ()
+	end
 
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "the session could not be saved")
 	report ("saved")
@@ -90,11 +120,14 @@ elseif phase == "reopen" then
 	settle ()
 	report ("reopened", insert:to_insert ():plugin (0):last_preset ().label)
 	printParameters (insert)
+	printControls (insert)
 
-	exportTrack ("processed")
-	insert:deactivate ()
-	settle ()
-	exportTrack ("input")
+	if (os.getenv ("VESK_EXPORT") or "") ~= "" then
+		exportTrack ("processed")
+		insert:deactivate ()
+		settle ()
+		exportTrack ("input")
+	end
 	close_session ()
 end
 
