@@ -114,10 +114,10 @@ struct AmplifierLanes
     template <typename Tanh>
     V process (V target, Tanh tanh)
     {
-        const V step = clampTo (target - state, -slewPerSample, slewPerSample);
-        const V z = state + step;
+        const V z = state + (target - state);
         const V shaped = knee * (z / railVolts);
-        state = normaliser * (railVolts * tanh (shaped));
+        const V unlimited = normaliser * (railVolts * tanh (shaped));
+        state = clampTo (unlimited, state - slewPerSample, state + slewPerSample);
         return state;
     }
 };

@@ -84,18 +84,23 @@ struct OpAmpStage
 
     void reset() { state = 0.0f; }
 
-    // target: the stage's input already multiplied by its gain. The slew limit compares
-    // it with the previous output, not with the previous target.
+    // target: the stage's input already multiplied by its gain. The output moves towards
+    // the shaped target by at most slewPerSample: the limit compares output with output.
+    // (Comparing the unshaped target with the output, which runs up to knee/tanh(knee)
+    // times larger, let a limited step carry the output away from the target; once the
+    // step fell below the shaper's largest excess over its input the stage latched at its
+    // rail: above 1.9 MHz for the input amplifier.)
     float process (float target)
     {
-        const float step = std::clamp (target - state, -slewPerSample, slewPerSample);
-        const float z = state + step;
+        // The target is taken as the difference from the last output, as the stage has
+        // always formed it, so that every sample the limit leaves alone keeps its bits.
+        const float z = state + (target - state);
         const float shaped = knee * (z / railVolts);
         // tanh(0) is exactly 0 (of the same sign): a cell whose band is at 0 dB rests at 0
         // and costs no call.
-        const float y = normaliser * (railVolts * (shaped == 0.0f ? shaped : maths::tanh (shaped)));
-        state = y;
-        return y;
+        const float unlimited = normaliser * (railVolts * (shaped == 0.0f ? shaped : maths::tanh (shaped)));
+        state = std::clamp (unlimited, state - slewPerSample, state + slewPerSample);
+        return state;
     }
 };
 
