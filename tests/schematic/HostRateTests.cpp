@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 
 using namespace schematic;
 using namespace testsignals;
@@ -21,14 +22,14 @@ constexpr int factors[] = { 1, 2, 4, 8, 16 };
 
 constexpr double toneHz = 1000.0;
 constexpr double toneAmplitude = 0.25118864315095801; // -12 dBFS
-constexpr double toneSeconds = 0.3;
+constexpr double toneSeconds = 0.25;
 
 // Whole numbers of periods at every rate: 10 ms is 441 samples at 44.1 kHz.
 struct Window
 {
     double startSeconds, lengthSeconds;
 };
-constexpr std::array<Window, 2> windows { { { 0.05, 0.02 }, { 0.28, 0.02 } } };
+constexpr std::array<Window, 2> windows { { { 0.04, 0.02 }, { 0.23, 0.02 } } };
 
 struct Setting
 {
@@ -82,33 +83,41 @@ Measurement measure (const std::vector<float>& input, double rate, const Setting
     }
     return measurement;
 }
+
+// The circuit knows only its own rate, so host rate and factor pairs with one product share
+// a measurement.
+std::vector<Measurement> measureAt (double rate)
+{
+    const auto input = sine (toneHz, toneAmplitude, rate, static_cast<size_t> (toneSeconds * rate));
+    std::vector<Measurement> measurements;
+    for (const auto& setting : settings)
+        measurements.push_back (measure (input, rate, setting));
+    return measurements;
+}
 } // namespace
 
 TEST (HostRates, aToneSoundsAtEveryRateAndFactorAsAt48kHz)
 {
-    constexpr double referenceRate = 48000.0 * 4;
-    std::vector<Measurement> references;
-    {
-        const auto input = sine (toneHz, toneAmplitude, referenceRate, static_cast<size_t> (toneSeconds * referenceRate));
-        for (const auto& setting : settings)
-            references.push_back (measure (input, referenceRate, setting));
-    }
+    const auto references = measureAt (48000.0 * 4);
 
+    std::map<double, std::vector<Measurement>> byCircuitRate;
     for (const double hostRate : hostRates)
     {
         for (const int factor : factors)
         {
             const double rate = hostRate * factor;
-            const auto input = sine (toneHz, toneAmplitude, rate, static_cast<size_t> (toneSeconds * rate));
+            if (byCircuitRate.count (rate) == 0)
+                byCircuitRate[rate] = measureAt (rate);
+            const auto& measurements = byCircuitRate[rate];
+
             for (size_t s = 0; s < std::size (settings); ++s)
             {
-                const auto measurement = measure (input, rate, settings[s]);
                 for (size_t w = 0; w < windows.size(); ++w)
                 {
                     const auto where = ::testing::Message() << hostRate << " Hz at " << factor << "x, " << settings[s].name
                                                             << ", from " << windows[w].startSeconds << " s";
-                    EXPECT_NEAR (measurement[w].gainDb, references[s][w].gainDb, 0.25) << where;
-                    EXPECT_NEAR (measurement[w].thirdHarmonicDb, references[s][w].thirdHarmonicDb, 1.5) << where;
+                    EXPECT_NEAR (measurements[s][w].gainDb, references[s][w].gainDb, 0.25) << where;
+                    EXPECT_NEAR (measurements[s][w].thirdHarmonicDb, references[s][w].thirdHarmonicDb, 1.5) << where;
                 }
             }
         }
