@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 // The building blocks of the channel circuit. Signals, coefficients and gains are single
 // precision; sample rates and component values are double. Every block is a plain
@@ -121,10 +122,26 @@ struct OpticalCell
     float gain = 1.0f;            // divider gain of the last sample
     float resistance = 220000.0f; // LDR resistance of the last sample, ohms
     std::array<float, 4> coefficients {};
+    int stepInterval = 1; // samples from one lamp and LDR step to the next
+    int stepPhase = 0;    // samples since the last step; they step when it is 0
 
     static constexpr float darkResistance = 220000.0f;
     static constexpr float litResistance = 650.0f;
     static constexpr float seriesResistance = 22000.0f;
+
+    // The lamp and the LDR step at this rate at most. Each step moves them by (1 - k) of
+    // their distance to the target, and a move below half a unit in the last place is lost:
+    // with k a few units from 1, at 6.144 MHz the LDR stopped up to 0.16 short of its
+    // target. Stepping every few samples keeps them as close as at 96 kHz with 16x, and
+    // every rate up to this one keeps its bits.
+    static constexpr double fastestStepRate = 1536000.0;
+
+    void prepare (double newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        stepInterval = std::max (1, static_cast<int> (std::ceil (newSampleRate / fastestStepRate)));
+        setThermalSpeed (1.0f);
+    }
 
     void reset()
     {
@@ -132,6 +149,7 @@ struct OpticalCell
         ldr = 0.0f;
         gain = 1.0f;
         resistance = darkResistance;
+        stepPhase = 0;
     }
 
     // speed 0 is the slowest lamp and LDR, speed 1 the fastest.
@@ -142,11 +160,28 @@ struct OpticalCell
                                           120.0f - 108.0f * speed,
                                           860.0f - 720.0f * speed };
 
+        const double stepRate = sampleRate / stepInterval;
         for (size_t i = 0; i < coefficients.size(); ++i)
         {
-            const auto samples = static_cast<float> (static_cast<double> (timeConstantsMs[i]) * sampleRate * 0.001);
-            coefficients[i] = maths::exp (-1.0f / samples);
+            const auto steps = static_cast<float> (static_cast<double> (timeConstantsMs[i]) * stepRate * 0.001);
+            coefficients[i] = maths::exp (-1.0f / steps);
         }
+    }
+
+    // The lamp heats towards lampHeat, and the LDR follows the lamp's light, on the samples
+    // they step on.
+    void follow (float lampHeat)
+    {
+        if (stepPhase == 0)
+        {
+            const float lampK = lampHeat > lamp ? coefficients[lampAttack] : coefficients[lampRelease];
+            lamp = lampK * lamp + (1.0f - lampK) * lampHeat;
+
+            const float lampLight = std::clamp (lamp, 0.0f, 1.0f);
+            const float ldrK = lampLight > ldr ? coefficients[ldrRise] : coefficients[ldrFall];
+            ldr = ldrK * ldr + (1.0f - ldrK) * lampLight;
+        }
+        stepPhase = stepPhase + 1 == stepInterval ? 0 : stepPhase + 1;
     }
 };
 

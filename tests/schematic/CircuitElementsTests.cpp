@@ -135,6 +135,40 @@ TEST_P (AmplifierStage, returnsFromTheRailAtTheSlewRateAtEveryRate)
     }
 }
 
+// At the slowest speed the LDR falls with 860 ms. In single precision its coefficient lies
+// a few units from 1 at the highest rates, and a step below half a unit in the last place
+// is lost: stepping every sample, the LDR took 20 % too long at 5.6448 MHz and 13 % too
+// little at 2.8224 MHz, and stopped at 0.5 over a lamp's light of 0.35.
+TEST (OpticalCell, ldrFallsWithItsTimeConstantAndSettlesOnTheLampAtEveryRate)
+{
+    constexpr double fallSeconds = 0.86;
+    constexpr float light = 0.35f;
+    for (const double rate : { 48000.0, 768000.0, 1536000.0, 2822400.0, 3072000.0, 5644800.0, 6144000.0 })
+    {
+        OpticalCell cell;
+        cell.prepare (rate);
+        cell.setThermalSpeed (0.0f);
+        cell.lamp = light; // held by a lamp heat equal to it
+        cell.ldr = 1.0f;
+
+        const auto samples = static_cast<size_t> (5.0 * fallSeconds * rate);
+        double halfwaySeconds = 0.0;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            cell.follow (light);
+            if (halfwaySeconds == 0.0 && cell.ldr <= (1.0f + light) / 2.0f)
+                halfwaySeconds = static_cast<double> (i + 1) / rate;
+        }
+
+        // Rounding makes the steps of 96 kHz at 16x 6.2 % slow; no rate may do worse.
+        const double halfway = fallSeconds * std::log (2.0);
+        EXPECT_NEAR (halfwaySeconds, halfway, 0.075 * halfway) << rate;
+        // Five time constants leave 0.65 e^-5 = 0.0044; stepping at 1.4 to 1.536 MHz, the
+        // lost steps stop the LDR within about 0.025 of the light.
+        EXPECT_NEAR (cell.ldr, light, 0.03) << rate;
+    }
+}
+
 TEST (RcFilters, oneSampleResponsesFollowTheirDefinitions)
 {
     HighPassRC highPass;
