@@ -114,10 +114,10 @@ struct AmplifierLanes
     template <typename Tanh>
     V process (V target, Tanh tanh)
     {
-        const V step = clampTo (target - state, -slewPerSample, slewPerSample);
-        const V z = state + step;
+        const V z = state + (target - state);
         const V shaped = knee * (z / railVolts);
-        state = normaliser * (railVolts * tanh (shaped));
+        const V unlimited = normaliser * (railVolts * tanh (shaped));
+        state = clampTo (unlimited, state - slewPerSample, state + slewPerSample);
         return state;
     }
 };
@@ -213,6 +213,7 @@ struct OpticalCellLanes
 {
     Float4 lamp, ldr, gain, resistance;
     Float4 lampAttack, lampRelease, ldrRise, ldrFall;
+    Int4 stepInterval, stepPhase;
     Float4 smallestGain, largestLight;
 
     OpticalCellLanes (const ChannelElements& channels, const RunReadings& readings)
@@ -229,6 +230,8 @@ struct OpticalCellLanes
           lampRelease (coefficient (cells, OpticalCell::lampRelease)),
           ldrRise (coefficient (cells, OpticalCell::ldrRise)),
           ldrFall (coefficient (cells, OpticalCell::ldrFall)),
+          stepInterval (counts (cells, &OpticalCell::stepInterval)),
+          stepPhase (counts (cells, &OpticalCell::stepPhase)),
           smallestGain (broadcast (readings.smallestGain)),
           largestLight (broadcast (readings.largestLight))
     {
@@ -242,29 +245,46 @@ struct OpticalCellLanes
         return values;
     }
 
+    static Int4 counts (const LaneElements<OpticalCell, 4>& cells, int OpticalCell::*member)
+    {
+        Int4 values {};
+        for (size_t lane = 0; lane < 4; ++lane)
+            values[lane] = cells[lane]->*member;
+        return values;
+    }
+
     void store (const ChannelElements& channels, RunReadings& readings) const
     {
         const auto cells = elementsOf (channels, &ChannelModel::opticalCell);
         scatter (cells, &OpticalCell::lamp, lamp);
         scatter (cells, &OpticalCell::ldr, ldr);
+        for (size_t lane = 0; lane < 4; ++lane)
+            cells[lane]->stepPhase = stepPhase[lane];
         scatter (cells, &OpticalCell::gain, gain);
         scatter (cells, &OpticalCell::resistance, resistance);
         readings.smallestGain = minOf (smallestGain[0], smallestGain[1]);
         readings.largestLight = maxOf (largestLight[0], largestLight[1]);
     }
 
-    // The lamp heats with the core and the three cells' outputs; the LDR follows it.
+    // The lamp heats with the core and the three cells' outputs; the LDR follows it. Both
+    // move only on the samples they step on.
     void updateLight (Float4 v, Float4 lows, Float4 mids, Float4 highs, const ChannelControls& controls)
     {
         const Float4 zero {}, one = broadcast (1.0f);
         const Float4 lampHeat = controls.lampDrive
                               * (0.22f * absOf (v) + 0.45f * absOf (lows) + 0.72f * absOf (mids) + 0.96f * absOf (highs));
         const Float4 lampK = select (lampHeat > lamp, lampAttack, lampRelease);
-        lamp = lampK * lamp + (1.0f - lampK) * lampHeat;
+        const Float4 steppedLamp = lampK * lamp + (1.0f - lampK) * lampHeat;
 
-        const Float4 lampLight = clampTo (lamp, zero, one);
+        const Float4 lampLight = clampTo (steppedLamp, zero, one);
         const Float4 ldrK = select (lampLight > ldr, ldrRise, ldrFall);
-        ldr = ldrK * ldr + (1.0f - ldrK) * lampLight;
+        const Float4 steppedLdr = ldrK * ldr + (1.0f - ldrK) * lampLight;
+
+        const Int4 steps = stepPhase == 0;
+        lamp = select (steps, steppedLamp, lamp);
+        ldr = select (steps, steppedLdr, ldr);
+        stepPhase += 1;
+        stepPhase = select (stepPhase == stepInterval, Int4 {}, stepPhase);
         largestLight = maxOf (largestLight, ldr);
     }
 

@@ -60,8 +60,7 @@ void ChannelModel::prepare (double sampleRate)
     inputAmp.prepare (sampleRate, 24.0f, 1.6f, 1.0e7f);
     outputAmp.prepare (sampleRate, 14.0f, 1.85f, 1.3e7f);
 
-    opticalCell.sampleRate = sampleRate;
-    opticalCell.setThermalSpeed (1.0f);
+    opticalCell.prepare (sampleRate);
 
     prepareToneCell (lowCell, lowCellValues, sampleRate);
     prepareToneCell (midCell, midCellValues, sampleRate);
@@ -105,17 +104,8 @@ float ChannelModel::processSample (float x, const ChannelControls& controls)
     const float high = highCell.process (v, controls.highWeight, controls.cellDrive, light);
 
     auto& cell = opticalCell;
-    const float lampHeat = controls.lampDrive
-                         * (0.22f * std::abs (v) + 0.45f * std::abs (low) + 0.72f * std::abs (mid) + 0.96f * std::abs (high));
-
-    const float lampK = lampHeat > cell.lamp ? cell.coefficients[OpticalCell::lampAttack]
-                                             : cell.coefficients[OpticalCell::lampRelease];
-    cell.lamp = lampK * cell.lamp + (1.0f - lampK) * lampHeat;
-
-    const float lampLight = std::clamp (cell.lamp, 0.0f, 1.0f);
-    const float ldrK = lampLight > cell.ldr ? cell.coefficients[OpticalCell::ldrRise]
-                                            : cell.coefficients[OpticalCell::ldrFall];
-    cell.ldr = ldrK * cell.ldr + (1.0f - ldrK) * lampLight;
+    cell.follow (controls.lampDrive
+                 * (0.22f * std::abs (v) + 0.45f * std::abs (low) + 0.72f * std::abs (mid) + 0.96f * std::abs (high)));
 
     const float dark = 1.0f - std::clamp (cell.ldr, 0.0f, 1.0f);
     cell.resistance = OpticalCell::litResistance

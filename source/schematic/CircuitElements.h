@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 // The building blocks of the channel circuit. Signals, coefficients and gains are single
 // precision; sample rates and component values are double. Every block is a plain
@@ -84,18 +85,23 @@ struct OpAmpStage
 
     void reset() { state = 0.0f; }
 
-    // target: the stage's input already multiplied by its gain. The slew limit compares
-    // it with the previous output, not with the previous target.
+    // target: the stage's input already multiplied by its gain. The output moves towards
+    // the shaped target by at most slewPerSample: the limit compares output with output.
+    // (Comparing the unshaped target with the output, which runs up to knee/tanh(knee)
+    // times larger, let a limited step carry the output away from the target; once the
+    // step fell below the shaper's largest excess over its input the stage latched at its
+    // rail: above 1.9 MHz for the input amplifier.)
     float process (float target)
     {
-        const float step = std::clamp (target - state, -slewPerSample, slewPerSample);
-        const float z = state + step;
+        // The target is taken as the difference from the last output, as the stage has
+        // always formed it, so that every sample the limit leaves alone keeps its bits.
+        const float z = state + (target - state);
         const float shaped = knee * (z / railVolts);
         // tanh(0) is exactly 0 (of the same sign): a cell whose band is at 0 dB rests at 0
         // and costs no call.
-        const float y = normaliser * (railVolts * (shaped == 0.0f ? shaped : maths::tanh (shaped)));
-        state = y;
-        return y;
+        const float unlimited = normaliser * (railVolts * (shaped == 0.0f ? shaped : maths::tanh (shaped)));
+        state = std::clamp (unlimited, state - slewPerSample, state + slewPerSample);
+        return state;
     }
 };
 
@@ -116,10 +122,26 @@ struct OpticalCell
     float gain = 1.0f;            // divider gain of the last sample
     float resistance = 220000.0f; // LDR resistance of the last sample, ohms
     std::array<float, 4> coefficients {};
+    int stepInterval = 1; // samples from one lamp and LDR step to the next
+    int stepPhase = 0;    // samples since the last step; they step when it is 0
 
     static constexpr float darkResistance = 220000.0f;
     static constexpr float litResistance = 650.0f;
     static constexpr float seriesResistance = 22000.0f;
+
+    // The lamp and the LDR step at this rate at most. Each step moves them by (1 - k) of
+    // their distance to the target, and a move below half a unit in the last place is lost:
+    // with k a few units from 1, at 6.144 MHz the LDR stopped up to 0.16 short of its
+    // target. Stepping every few samples keeps them as close as at 96 kHz with 16x, and
+    // every rate up to this one keeps its bits.
+    static constexpr double fastestStepRate = 1536000.0;
+
+    void prepare (double newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        stepInterval = std::max (1, static_cast<int> (std::ceil (newSampleRate / fastestStepRate)));
+        setThermalSpeed (1.0f);
+    }
 
     void reset()
     {
@@ -127,6 +149,7 @@ struct OpticalCell
         ldr = 0.0f;
         gain = 1.0f;
         resistance = darkResistance;
+        stepPhase = 0;
     }
 
     // speed 0 is the slowest lamp and LDR, speed 1 the fastest.
@@ -137,11 +160,28 @@ struct OpticalCell
                                           120.0f - 108.0f * speed,
                                           860.0f - 720.0f * speed };
 
+        const double stepRate = sampleRate / stepInterval;
         for (size_t i = 0; i < coefficients.size(); ++i)
         {
-            const auto samples = static_cast<float> (static_cast<double> (timeConstantsMs[i]) * sampleRate * 0.001);
-            coefficients[i] = maths::exp (-1.0f / samples);
+            const auto steps = static_cast<float> (static_cast<double> (timeConstantsMs[i]) * stepRate * 0.001);
+            coefficients[i] = maths::exp (-1.0f / steps);
         }
+    }
+
+    // The lamp heats towards lampHeat, and the LDR follows the lamp's light, on the samples
+    // they step on.
+    void follow (float lampHeat)
+    {
+        if (stepPhase == 0)
+        {
+            const float lampK = lampHeat > lamp ? coefficients[lampAttack] : coefficients[lampRelease];
+            lamp = lampK * lamp + (1.0f - lampK) * lampHeat;
+
+            const float lampLight = std::clamp (lamp, 0.0f, 1.0f);
+            const float ldrK = lampLight > ldr ? coefficients[ldrRise] : coefficients[ldrFall];
+            ldr = ldrK * ldr + (1.0f - ldrK) * lampLight;
+        }
+        stepPhase = stepPhase + 1 == stepInterval ? 0 : stepPhase + 1;
     }
 };
 

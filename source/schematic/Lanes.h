@@ -54,6 +54,7 @@ inline Double2 select (Int2 mask, Double2 a, Double2 b) { return fromBits ((mask
 inline Int2 select (Int2 mask, Int2 a, Int2 b) { return (mask & a) | (~mask & b); }
 
 inline float select (bool mask, float a, float b) { return mask ? a : b; }
+inline Int4 select (Int4 mask, Int4 a, Int4 b) { return (mask & a) | (~mask & b); }
 inline Float4 select (Int4 mask, Float4 a, Float4 b)
 {
     const auto bits = (mask & (Int4) a) | (~mask & (Int4) b);

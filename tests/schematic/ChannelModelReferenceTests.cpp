@@ -47,10 +47,11 @@ struct Amp
     }
     float operator() (float t)
     {
-        float d = t - state;
-        d = d > slew ? slew : (d < -slew ? -slew : d);
-        const float z = state + d;
-        state = norm * (rail * schematic::maths::tanh (knee * (z / rail)));
+        // The target taken as the difference from the output; the output moves towards the
+        // shaped target by at most slew a sample.
+        const float z = state + (t - state);
+        const float y = norm * (rail * schematic::maths::tanh (knee * (z / rail)));
+        state = y > state + slew ? state + slew : (y < state - slew ? state - slew : y);
         return state;
     }
 };

@@ -96,7 +96,7 @@ TEST_P (ChannelPair, sameBitsAsEachChannelSampleBySample)
         GTEST_SKIP() << "this processor has no AVX2";
 
     constexpr size_t length = 3000;
-    for (const double rate : { 44100.0, 96000.0, 192000.0, 384000.0, 768000.0 })
+    for (const double rate : { 44100.0, 96000.0, 192000.0, 384000.0, 768000.0, 6144000.0 })
         for (const auto signal : { Signal::programme, Signal::silence, Signal::fullScaleSquare, Signal::overload })
             for (const auto& setting : settings)
                 for (const size_t numChannels : { size_t { 1 }, size_t { 2 } })
