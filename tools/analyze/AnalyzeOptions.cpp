@@ -43,8 +43,11 @@ juce::String helpText()
            "  --help                 shows this text and exits.\n"
            "  --version              shows the version and exits.\n"
            "\n"
-           "Progress goes to stderr. Every file is written to a temporary file first and moved into\n"
-           "place when complete, so a failed run leaves no partial file.\n"
+           "Progress goes to stderr. Every output is checked before the measuring starts, written to a\n"
+           "temporary file beside it and moved into place only when all succeeded: a run that fails, or\n"
+           "is stopped with Ctrl-C or SIGTERM, leaves every file as it was and no partial or temporary\n"
+           "file. An output that is an input, or two outputs that are one file (also in another letter\n"
+           "case, which is one name on FAT and exFAT drives), are refused.\n"
            "\n"
            "Exit status: 0 on success, 1 when a setting or file cannot be used, 2 for a command line\n"
            "that cannot be read.\n";

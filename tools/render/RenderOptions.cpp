@@ -29,12 +29,17 @@ juce::String helpText()
            "                            low tone and noise bursts. With --out-dir, repeatable, and a FOLDER\n"
            "                            stands for the WAV and AIFF files in it (not in its sub-folders).\n"
            "  --rate HZ                 sample rate of the demo signal (default 48000); a file keeps its own.\n"
-           "  --out FILE                the rendered WAV file (required without --out-dir). It is written to a\n"
-           "                            temporary file first and moved into place only when complete.\n"
+           "  --out FILE                the rendered WAV file (required without --out-dir).\n"
+           "  --in-place                lets --out (or --save-state) replace an input file, once the render\n"
+           "                            and every other output succeeded. Without it an output that is an\n"
+           "                            input, also through a link or in another letter case, is refused.\n"
            "  --out-dir DIR             renders every input into DIR (created when missing) as NAME-q84d.wav,\n"
            "                            numbered NAME-q84d-2.wav, -3 ... when two inputs share a name or the\n"
-           "                            name is an input's own: an input is never overwritten. Each file gets\n"
-           "                            a plug-in instance of its own and renders exactly as it does alone.\n"
+           "                            name is an input's own (letter case aside): an input is never\n"
+           "                            overwritten. A FOLDER's files named like these outputs are earlier\n"
+           "                            renders and are skipped; name such a file with --in to render it.\n"
+           "                            Each file gets a plug-in instance of its own and renders exactly as\n"
+           "                            it does alone.\n"
            "  --jobs N                  with --out-dir: how many files render at once, 1..256 (default: one\n"
            "                            per processor core).\n"
            "  --bits 16|24|32           sample format of the output: 32 is 32-bit float (default), 16 and 24\n"
@@ -73,10 +78,15 @@ juce::String helpText()
            "output peak and RMS, largest gain reduction shown by the meter) goes to stdout; with --out-dir,\n"
            "one line per file as each one finishes.\n"
            "\n"
+           "Every output is checked before the render starts, written to a temporary file beside it and\n"
+           "moved into place only when all succeeded: a command that fails, or is stopped with Ctrl-C or\n"
+           "SIGTERM, leaves every file as it was and no partial or temporary file. Two outputs that are\n"
+           "one file (also in another letter case, which is one name on FAT and exFAT drives) are refused.\n"
+           "With --out-dir each file is moved into place as soon as it is complete.\n"
+           "\n"
            "Exit status: 0 on success, 1 when an input, setting or file cannot be used, 2 for a command\n"
-           "line that cannot be read. On failure no output file is left behind. With --out-dir the status\n"
-           "is 0 only when every file succeeded; a file that fails is reported, leaves no output and does\n"
-           "not stop the others.\n";
+           "line that cannot be read. With --out-dir the status is 0 only when every file succeeded; a\n"
+           "file that fails is reported, leaves no output and does not stop the others.\n";
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -147,6 +157,11 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         else if (name == "--json")
         {
             if (! flag (options.json))
+                return result;
+        }
+        else if (name == "--in-place")
+        {
+            if (! flag (options.inPlace))
                 return result;
         }
         else if (name == "--no-latency-compensation")
@@ -256,6 +271,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             return fail ("--out-dir needs at least one --in FILE or FOLDER");
         if (options.saveStateFile != juce::File())
             return fail ("--save-state applies to a single render with --out");
+        if (options.inPlace)
+            return fail ("--in-place applies to a single render with --out: --out-dir never replaces an input");
     }
     else
     {
@@ -265,6 +282,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             return fail ("several --in files need --out-dir DIR instead of --out FILE");
         if (options.jobs != 0)
             return fail ("--jobs applies to renders with --out-dir");
+        if (options.output == options.saveStateFile)
+            return fail ("--out and --save-state name the same file");
     }
 
     if (options.rateGiven && ! options.inputs.empty())

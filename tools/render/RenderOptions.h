@@ -29,6 +29,7 @@ struct Options
     juce::File stateFile;
     juce::File saveStateFile;
     bool compensateLatency = true;
+    bool inPlace = false;    // an output may replace an input, once everything else succeeded
     bool json = false;
     bool showHelp = false;
     bool showVersion = false;
