@@ -219,6 +219,11 @@ int runAnalyzer (const Options& options, render::Console& console)
         console.out << versionText() << std::flush;
         return render::success;
     }
+    if (options.showCompletion)
+    {
+        console.out << tools::bashCompletion ("vesk-q84d-analyze", optionSpecs()) << std::flush;
+        return render::success;
+    }
     if (options.listPresets)
     {
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());

@@ -40,6 +40,12 @@ int runRenderer (const Options& options, Console& console)
         return success;
     }
 
+    if (options.showCompletion)
+    {
+        console.out << tools::bashCompletion ("vesk-q84d-render", optionSpecs());
+        return success;
+    }
+
     if (options.listPresets)
     {
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());

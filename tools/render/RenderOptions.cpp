@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "engine/Parameters.h"
+
 namespace render
 {
 namespace
@@ -72,6 +74,7 @@ juce::String helpText()
            "  --list-presets            lists the factory presets and exits.\n"
            "  --help                    shows this text and exits.\n"
            "  --version                 shows the release number and exits.\n"
+           "  --bash-completion         prints the bash completion script and exits.\n"
            "\n"
            "A progress bar appears on stderr for renders longer than a second, and for every --out-dir\n"
            "batch, when stderr is a terminal. The summary (length, rate, latency, oversampling, input and\n"
@@ -89,6 +92,72 @@ juce::String helpText()
            "file that fails is reported, leaves no output and does not stop the others.\n";
 }
 
+const std::vector<tools::OptionSpec>& settingOptionSpecs()
+{
+    static const std::vector<tools::OptionSpec> specs = []
+    {
+        juce::StringArray ids;
+        for (const auto& id : presetParameterIds)
+            ids.add (id + "=");
+        return std::vector<tools::OptionSpec> {
+            { "--state", tools::ValueKind::file, "a file" },
+            { "--preset", tools::ValueKind::text, "a preset name or number" },
+            { "--user-preset", tools::ValueKind::text, "a user preset name" },
+            { "--set", tools::ValueKind::words, "a value ID=TEXT", ids },
+        };
+    }();
+    return specs;
+}
+
+juce::Result readSettingOption (const tools::OptionValue& option, Options& options)
+{
+    const auto& [name, value] = option;
+    if (name == "--state")
+        options.stateFile = fileFromArgument (value);
+    else if (name == "--preset")
+        options.preset = value.trim();
+    else if (name == "--user-preset")
+        options.userPreset = value.trim();
+    else if (name == "--set")
+    {
+        if (! value.containsChar ('='))
+            return juce::Result::fail ("--set needs ID=TEXT (got \"" + value + "\")");
+        options.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                      value.fromFirstOccurrenceOf ("=", false, false).trim() });
+    }
+    else
+        return juce::Result::fail ("unknown option \"" + name + "\" (see --help)");
+    return juce::Result::ok();
+}
+
+const std::vector<tools::OptionSpec>& optionSpecs()
+{
+    using tools::ValueKind;
+    static const std::vector<tools::OptionSpec> specs = []
+    {
+        std::vector<tools::OptionSpec> all {
+            { "--in", ValueKind::file, "a file" },
+            { "--out", ValueKind::file, "a file" },
+            { "--out-dir", ValueKind::folder, "a folder" },
+            { "--in-place" },
+            { "--jobs", ValueKind::text, "a number of files" },
+            { "--rate", ValueKind::words, "a sample rate in Hz", { "44100", "48000", "88200", "96000", "176400", "192000" } },
+            { "--bits", ValueKind::words, "16, 24 or 32", { "16", "24", "32" } },
+            { "--save-state", ValueKind::file, "a file" },
+            { "--block", ValueKind::text, "a block size" },
+            { "--no-latency-compensation" },
+            { "--json" },
+            { "--list-presets" },
+            { "--help", ValueKind::none, {}, {}, "-h" },
+            { "--version" },
+            { tools::bashCompletionOption },
+        };
+        all.insert (all.end(), settingOptionSpecs().begin(), settingOptionSpecs().end());
+        return all;
+    }();
+    return specs;
+}
+
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
 {
     ParsedCommandLine result;
@@ -100,119 +169,53 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         return result;
     };
 
-    for (int i = 0; i < arguments.size(); ++i)
+    std::vector<tools::OptionValue> values;
+    if (auto read = tools::readOptions (arguments, optionSpecs(), values); read.failed())
+        return fail (read.getErrorMessage());
+
+    for (const auto& option : values)
     {
-        auto name = arguments[i];
-        juce::String value;
-        bool hasValue = false;
+        const auto& [name, value] = option;
+        const auto trimmed = value.trim();
 
-        // --name=value and --name value are both accepted.
-        if (name.startsWith ("--") && name.containsChar ('='))
-        {
-            value = name.fromFirstOccurrenceOf ("=", false, false);
-            name = name.upToFirstOccurrenceOf ("=", false, false);
-            hasValue = true;
-        }
-
-        const auto takeValue = [&] (const juce::String& what) -> bool
-        {
-            if (hasValue)
-                return true;
-            if (i + 1 >= arguments.size())
-            {
-                result.error = name + " needs " + what;
-                return false;
-            }
-            value = arguments[++i];
-            hasValue = true;
-            return true;
-        };
-
-        const auto flag = [&] (bool& target) -> bool
-        {
-            if (hasValue)
-            {
-                result.error = name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-
-        if (name == "--help" || name == "-h")
-        {
-            if (! flag (options.showHelp))
-                return result;
-        }
+        if (name == "--help")
+            options.showHelp = true;
         else if (name == "--version")
-        {
-            if (! flag (options.showVersion))
-                return result;
-        }
+            options.showVersion = true;
         else if (name == "--list-presets")
-        {
-            if (! flag (options.listPresets))
-                return result;
-        }
+            options.listPresets = true;
+        else if (name == tools::bashCompletionOption)
+            options.showCompletion = true;
         else if (name == "--json")
-        {
-            if (! flag (options.json))
-                return result;
-        }
+            options.json = true;
         else if (name == "--in-place")
-        {
-            if (! flag (options.inPlace))
-                return result;
-        }
+            options.inPlace = true;
         else if (name == "--no-latency-compensation")
-        {
-            bool raw = false;
-            if (! flag (raw))
-                return result;
             options.compensateLatency = false;
-        }
-        else if (name == "--in" || name == "--out" || name == "--out-dir" || name == "--state" || name == "--save-state")
-        {
-            if (! takeValue ("a file"))
-                return result;
-            if (value.trim().isEmpty())
-                return fail (name + " needs a file");
-
-            const auto file = fileFromArgument (value);
-            if (name == "--in")
-                options.inputs.push_back (file);
-            else if (name == "--out")
-                options.output = file;
-            else if (name == "--out-dir")
-                options.outputFolder = file;
-            else if (name == "--state")
-                options.stateFile = file;
-            else
-                options.saveStateFile = file;
-        }
+        else if (name == "--in")
+            options.inputs.push_back (fileFromArgument (value));
+        else if (name == "--out")
+            options.output = fileFromArgument (value);
+        else if (name == "--out-dir")
+            options.outputFolder = fileFromArgument (value);
+        else if (name == "--save-state")
+            options.saveStateFile = fileFromArgument (value);
         else if (name == "--rate")
         {
-            if (! takeValue ("a sample rate in Hz"))
-                return result;
             const auto rate = value.getDoubleValue();
-            if (! value.trim().containsOnly ("0123456789.") || rate < 8000.0 || rate > 768000.0)
+            if (! trimmed.containsOnly ("0123456789.") || rate < 8000.0 || rate > 768000.0)
                 return fail ("--rate must be a sample rate from 8000 to 768000 Hz (got \"" + value + "\")");
             options.demoRate = rate;
             options.rateGiven = true;
         }
         else if (name == "--bits")
         {
-            if (! takeValue ("16, 24 or 32"))
-                return result;
             if (value != "16" && value != "24" && value != "32")
                 return fail ("--bits must be 16, 24 or 32 (got \"" + value + "\")");
             options.bits = value.getIntValue();
         }
         else if (name == "--block")
         {
-            if (! takeValue ("a block size"))
-                return result;
-            const auto trimmed = value.trim();
             const auto size = isWholeNumber (trimmed) ? trimmed.getIntValue() : -1;
             if (size < minimumBlockSize || size > maximumBlockSize)
                 return fail ("--block must be a whole number from " + juce::String (minimumBlockSize) + " to "
@@ -221,46 +224,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         }
         else if (name == "--jobs")
         {
-            if (! takeValue ("a number of files"))
-                return result;
-            const auto trimmed = value.trim();
             const auto jobs = isWholeNumber (trimmed) ? trimmed.getIntValue() : -1;
             if (jobs < 1 || jobs > maximumJobs)
                 return fail ("--jobs must be a whole number from 1 to " + juce::String (maximumJobs) + " (got \"" + value + "\")");
             options.jobs = jobs;
         }
-        else if (name == "--preset")
-        {
-            if (! takeValue ("a preset name or number"))
-                return result;
-            if (value.trim().isEmpty())
-                return fail ("--preset needs a preset name or number");
-            options.preset = value.trim();
-        }
-        else if (name == "--user-preset")
-        {
-            if (! takeValue ("a user preset name"))
-                return result;
-            if (value.trim().isEmpty())
-                return fail ("--user-preset needs a user preset name");
-            options.userPreset = value.trim();
-        }
-        else if (name == "--set")
-        {
-            if (! takeValue ("ID=TEXT"))
-                return result;
-            if (! value.containsChar ('='))
-                return fail ("--set needs ID=TEXT (got \"" + value + "\")");
-            options.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                          value.fromFirstOccurrenceOf ("=", false, false).trim() });
-        }
-        else
-        {
-            return fail ("unknown option \"" + arguments[i] + "\" (see --help)");
-        }
+        else if (auto setting = readSettingOption (option, options); setting.failed())
+            return fail (setting.getErrorMessage());
     }
 
-    if (options.showHelp || options.showVersion || options.listPresets)
+    if (options.showHelp || options.showVersion || options.listPresets || options.showCompletion)
         return result;
 
     if (options.isBatch())
