@@ -43,15 +43,15 @@ namespace
 
     void removeEverything()
     {
-        for (auto kind : { file, folder })
+        for (int i = 0; i < tableSize; ++i)
+            if (entries[i].load() == file)
+                ::unlink (paths[i]);
+
+        // Nested folders go innermost first, whatever entries they got.
+        for (int pass = 0; pass < 8; ++pass)
             for (int i = tableSize; --i >= 0;)
-                if (entries[i].load() == kind)
-                {
-                    if (kind == file)
-                        ::unlink (paths[i]);
-                    else
-                        ::rmdir (paths[i]);
-                }
+                if (entries[i].load() == folder)
+                    ::rmdir (paths[i]);
     }
 
     void endWith (int signalNumber)
