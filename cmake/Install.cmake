@@ -20,6 +20,19 @@ endif()
 function(vesk_install_tool target summary)
     install(TARGETS ${target} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
+    # Its bash completion, which the tool prints from its own option list.
+    if(NOT CMAKE_CROSSCOMPILING)
+        set(completion "${CMAKE_BINARY_DIR}/bash-completion/${target}")
+        add_custom_command(OUTPUT "${completion}"
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/bash-completion"
+            COMMAND sh -c "\"$1\" --bash-completion > \"$2\"" sh "$<TARGET_FILE:${target}>" "${completion}"
+            DEPENDS ${target}
+            COMMENT "Writing the bash completion of ${target} from its option list"
+            VERBATIM)
+        add_custom_target(${target}-completion ALL DEPENDS "${completion}")
+        install(FILES "${completion}" DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions")
+    endif()
+
     if(NOT VESK_HELP2MAN OR CMAKE_CROSSCOMPILING)
         return()
     endif()

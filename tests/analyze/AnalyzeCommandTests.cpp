@@ -2,10 +2,12 @@
 
 #include "AnalyzeCommand.h"
 #include "SheetDrawing.h"
+#include "support/BashCompletion.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace
@@ -127,6 +129,36 @@ TEST_F (AnalyzeCommand, helpAndVersionAreCleanForManualPages)
     EXPECT_EQ (help.out.rfind ("Usage: vesk-q84d-analyze ", 0), 0u) << help.out;
     for (const auto* option : { "--out", "--json", "--all-presets", "--preset", "--set", "--state", "--version" })
         EXPECT_NE (help.out.find (std::string ("\n  ") + option), std::string::npos) << option;
+    for (const auto& spec : analyze::optionSpecs())
+        EXPECT_NE (help.out.find (("\n  " + spec.name + " ").toStdString()), std::string::npos) << spec.name;
+}
+
+TEST_F (AnalyzeCommand, bashCompletesFromTheOptionList)
+{
+    const auto printed = run ({ "--bash-completion" });
+    ASSERT_EQ (printed.status, 0);
+    ASSERT_TRUE (file ("sheets").createDirectory());
+    ASSERT_TRUE (file ("settings.state").replaceWithText ("x"));
+
+    struct
+    {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    } const cases[] = {
+        { { "--all" }, { "--all-presets" } },
+        { { "--set", "dr" }, { "drive=" } },
+        { { "--state", "s" }, { "settings.state", "sheets" } },
+        { { "--all-presets", "s" }, { "sheets" } },
+        { { "--bits" }, {} }, // the renderer's, not the analyzer's
+    };
+    for (const auto& c : cases)
+    {
+        auto words = c.words;
+        words.insert (words.begin(), "vesk-q84d-analyze");
+        auto offered = testsupport::bashCompletions (printed.out, words, folder.getFullPathName().toStdString());
+        std::sort (offered.begin(), offered.end());
+        EXPECT_EQ (offered, c.offered) << c.words.front();
+    }
 }
 
 TEST (AnalyzeSheetNames, namesCarryTheProgramNumberAndAPlainName)

@@ -44,6 +44,8 @@ for tool in "$prefix"/bin/vesk-q84d-*; do
     elif ! grep -q '^\.TH' "$page" || ! grep -q '^\.SH DESCRIPTION' "$page"; then
         fail "the man page of $name does not read like one"
     fi
+    grep -q "^complete -F .* $name\$" "$prefix/share/bash-completion/completions/$name" 2>/dev/null \
+        || fail "no bash completion for $name"
 done
 grep -q -- 'out\\-dir' "$prefix/share/man/man1/vesk-q84d-render.1" \
     || fail "the renderer's man page does not list --out-dir"
@@ -51,7 +53,8 @@ grep -q -- 'out\\-dir' "$prefix/share/man/man1/vesk-q84d-render.1" \
 # Nothing outside the folders the install promises.
 stray="$(cd "$prefix" && find . -type f \
     ! -path './lib/lv2/Vesk Q84D.lv2/*' ! -path './lib/vst3/Vesk Q84D.vst3/*' \
-    ! -path './bin/*' ! -path './share/man/man1/*' ! -path './share/doc/vesk-q84d/*')"
+    ! -path './bin/*' ! -path './share/man/man1/*' ! -path './share/doc/vesk-q84d/*' \
+    ! -path './share/bash-completion/completions/*')"
 [ -z "$stray" ] || fail "files installed outside the promised folders: $stray"
 
 # A host finds the installed bundle through LV2_PATH, as the README tells users.

@@ -1,11 +1,39 @@
+#include "RenderCommand.h"
 #include "RenderOptions.h"
+#include "support/BashCompletion.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
 
 using render::parseCommandLine;
 
 namespace
 {
+// The completion script as the tool prints it for the install, in a folder of files to complete.
+class RenderCommandLineCompletion : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File (testsupport::temporaryHome()).getChildFile ("render-completion");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory());
+
+        std::ostringstream out, err;
+        render::Console console { out, err, false };
+        ASSERT_EQ (render::runCommandLine ({ tools::bashCompletionOption }, console), 0);
+        script = out.str();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File folder;
+    std::string script;
+};
+
 juce::StringArray split (const char* commandLine)
 {
     auto tokens = juce::StringArray::fromTokens (commandLine, " ", "\"");
@@ -108,4 +136,38 @@ TEST (RenderCommandLine, helpDocumentsEveryOption)
     for (const auto* option : { "--in", "--out", "--rate", "--bits", "--preset", "--user-preset", "--set", "--block", "--state",
                                 "--save-state", "--out-dir", "--jobs", "--no-latency-compensation", "--json", "--list-presets", "--help", "--version" })
         EXPECT_TRUE (help.contains (juce::String (option) + " ")) << option;
+    for (const auto& spec : render::optionSpecs())
+        EXPECT_TRUE (help.contains ("  " + spec.name + " ")) << spec.name;
+}
+
+TEST_F (RenderCommandLineCompletion, bashCompletesFromTheOptionList)
+{
+    ASSERT_TRUE (folder.getChildFile ("sub").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("song.wav").replaceWithText ("x"));
+
+    struct
+    {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    } const cases[] = {
+        { { "--bi" }, { "--bits" } },
+        { { "--out-d" }, { "--out-dir" } },
+        { { "--in-" }, { "--in-place" } },
+        { { "--bits", "" }, { "16", "24", "32" } },
+        { { "--set", "ov" }, { "oversampling=" } },
+        { { "--set", "p" }, { "power=", "presence=" } },
+        { { "--in", "s" }, { "song.wav", "sub" } },
+        { { "--out", "=", "s" }, { "song.wav", "sub" } },
+        { { "--out-dir", "s" }, { "sub" } },
+        { { "--block", "" }, {} },
+        { { "--preset", "" }, {} },
+    };
+    for (const auto& c : cases)
+    {
+        auto words = c.words;
+        words.insert (words.begin(), "vesk-q84d-render");
+        auto offered = testsupport::bashCompletions (script, words, folder.getFullPathName().toStdString());
+        std::sort (offered.begin(), offered.end());
+        EXPECT_EQ (offered, c.offered) << c.words.front() << " " << c.words.back();
+    }
 }

@@ -5,7 +5,7 @@
 #include "FrameworkCompatibility.h"
 #include "PluginProcessor.h"
 #include "RenderCommand.h"
-#include "support/TemporaryHome.h"
+#include "RenderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,82 +14,10 @@
 
 namespace
 {
-struct RenderRun
+class RenderEndToEnd : public rendertest::RenderFixture
 {
-    int status = -1;
-    std::string out, err;
 };
-
-// A folder of its own for every test, inside the test process's temporary HOME.
-class RenderEndToEnd : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        folder = juce::File (testsupport::temporaryHome()).getChildFile ("render").getChildFile (test->name());
-        folder.deleteRecursively();
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    RenderRun run (const juce::StringArray& arguments) const
-    {
-        std::ostringstream out, err;
-        render::Console console { out, err, false };
-        RenderRun result;
-        result.status = render::runCommandLine (arguments, console);
-        result.out = out.str();
-        result.err = err.str();
-        return result;
-    }
-
-    static render::AudioData read (const juce::File& source)
-    {
-        render::AudioData data;
-        const auto result = render::readAudioFile (source, data);
-        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-        return data;
-    }
-
-    static void write (const juce::File& target, const juce::AudioBuffer<float>& audio, double rate, int bits = 32)
-    {
-        const auto result = render::writeWavFile (target, audio, rate, bits);
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-    }
-
-    static juce::AudioBuffer<float> impulse (int channels, int length, int position, float height)
-    {
-        juce::AudioBuffer<float> audio (channels, length);
-        audio.clear();
-        for (int ch = 0; ch < channels; ++ch)
-            audio.setSample (ch, position, height);
-        return audio;
-    }
-
-    // A smooth pulse, well inside the band of every oversampler, centred on `position`.
-    static juce::AudioBuffer<float> pulse (int length, int position)
-    {
-        juce::AudioBuffer<float> audio (1, length);
-        audio.clear();
-        for (int i = -16; i <= 16; ++i)
-            audio.setSample (0, position + i, 0.02f * (0.5f + 0.5f * std::cos (juce::MathConstants<float>::pi * (float) i / 16.0f)));
-        return audio;
-    }
-
-    static int peakIndex (const juce::AudioBuffer<float>& audio)
-    {
-        const auto* samples = audio.getReadPointer (0);
-        return static_cast<int> (std::max_element (samples, samples + audio.getNumSamples(),
-                                                   [] (float a, float b) { return std::abs (a) < std::abs (b); })
-                                 - samples);
-    }
-
-    juce::File folder;
-};
+using rendertest::RenderRun;
 } // namespace
 
 TEST_F (RenderEndToEnd, rendersTheDemoSignalAndSummarisesIt)
@@ -428,21 +356,25 @@ TEST_F (RenderEndToEnd, aBatchNamesItsOutputsWithoutEverTakingAnInputsName)
     const auto takes = file ("takes"), other = file ("other"), empty = file ("empty");
     for (const auto& dir : { takes, other, empty, takes.getChildFile ("sub") })
         ASSERT_TRUE (dir.createDirectory());
-    // An earlier render lies among the takes, and the batch writes into the takes' own folder.
-    for (const auto& name : { "b.wav", "a.AIFF", "notes.txt", "sub/c.wav", "a-q84d.wav" })
+    // Earlier renders and a leftover temporary file lie among the takes, and the batch
+    // writes into the takes' own folder. B.wav and b.wav are two files here, but their
+    // outputs would be one on a FAT drive.
+    for (const auto& name : { "b.wav", "B.wav", "a.AIFF", "notes.txt", "sub/c.wav", "a-q84d.wav", "b-Q84D-2.wav", ".b.wav.0000abcd.vesk-partial" })
         ASSERT_TRUE (takes.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (takes.getChildFile ("b.wav").createSymbolicLink (takes.getChildFile ("link.wav"), true));
     ASSERT_TRUE (other.getChildFile ("a.wav").replaceWithText ("x"));
     ASSERT_TRUE (empty.getChildFile ("notes.txt").replaceWithText ("x"));
+    ASSERT_TRUE (empty.getChildFile ("old-q84d.wav").replaceWithText ("x"));
 
     std::vector<render::BatchItem> items;
-    // b.wav is given twice, once through its folder.
+    // b.wav is given three times: through its folder, by name and through a link.
     ASSERT_TRUE (render::planBatch ({ takes, other.getChildFile ("a.wav"), takes.getChildFile ("b.wav") }, takes, items).wasOk());
 
     const std::pair<juce::File, const char*> expected[] = {
-        { takes.getChildFile ("a-q84d.wav"), "a-q84d-q84d.wav" },
-        { takes.getChildFile ("a.AIFF"), "a-q84d-2.wav" },
-        { takes.getChildFile ("b.wav"), "b-q84d.wav" },
-        { other.getChildFile ("a.wav"), "a-q84d-3.wav" },
+        { takes.getChildFile ("B.wav"), "B-q84d.wav" },
+        { takes.getChildFile ("a.AIFF"), "a-q84d.wav" },
+        { takes.getChildFile ("b.wav"), "b-q84d-2.wav" },
+        { other.getChildFile ("a.wav"), "a-q84d-2.wav" },
     };
     ASSERT_EQ (items.size(), std::size (expected));
     for (size_t i = 0; i < items.size(); ++i)
@@ -450,6 +382,11 @@ TEST_F (RenderEndToEnd, aBatchNamesItsOutputsWithoutEverTakingAnInputsName)
         EXPECT_EQ (items[i].input, expected[i].first) << i;
         EXPECT_EQ (items[i].output, takes.getChildFile (expected[i].second)) << i;
     }
+
+    // A file named like an output is still rendered when the user names it.
+    ASSERT_TRUE (render::planBatch ({ takes.getChildFile ("a-q84d.wav") }, takes, items).wasOk());
+    ASSERT_EQ (items.size(), 1u);
+    EXPECT_EQ (items[0].output, takes.getChildFile ("a-q84d-q84d.wav"));
 
     const auto result = render::planBatch ({ other, empty }, takes, items);
     EXPECT_TRUE (result.failed());

@@ -50,34 +50,19 @@ namespace
         json = juce::var (values);
     }
 
-    juce::Result writeThroughTemporary (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+    tools::OutputFiles::ContentWriter png (const juce::Image& image)
     {
-        if (auto check = render::checkOutputTarget (target); check.failed())
-            return check;
-        juce::TemporaryFile temporary (target);
+        return [image] (std::unique_ptr<juce::OutputStream>& stream)
         {
-            juce::FileOutputStream stream (temporary.getFile());
-            if (! stream.openedOk() || ! write (stream))
-                return juce::Result::fail ("cannot write \"" + target.getFullPathName() + "\"");
-            stream.flush();
-            if (stream.getStatus().failed())
-                return juce::Result::fail ("cannot write \"" + target.getFullPathName() + "\": " + stream.getStatus().getErrorMessage());
-        }
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return juce::Result::fail ("cannot replace \"" + target.getFullPathName() + "\"");
-        return juce::Result::ok();
+            if (! juce::PNGImageFormat().writeImageToStream (image, *stream))
+                return juce::Result::fail ("the image could not be encoded");
+            return juce::Result::ok();
+        };
     }
 
-    juce::Result writePng (const juce::File& target, const juce::Image& image)
+    tools::OutputFiles::ContentWriter json (const juce::var& document)
     {
-        return writeThroughTemporary (target, [&image] (juce::OutputStream& stream)
-                                      { return juce::PNGImageFormat().writeImageToStream (image, stream); });
-    }
-
-    juce::Result writeJson (const juce::File& target, const juce::var& document)
-    {
-        return writeThroughTemporary (target, [&document] (juce::OutputStream& stream)
-                                      { return stream.writeText (juce::JSON::toString (document) + "\n", false, false, "\n"); });
+        return tools::OutputFiles::text (juce::JSON::toString (document) + "\n");
     }
 
     struct MeasuredSetting
@@ -108,50 +93,58 @@ namespace
 
     int runSingle (const Options& options, render::Console& console)
     {
-        for (const auto& target : { options.sheet, options.json })
-            if (target != juce::File())
-                if (auto check = render::checkOutputTarget (target); check.failed())
-                    return fail (console, check.getErrorMessage());
+        tools::OutputFiles outputs;
+        if (options.settings.stateFile != juce::File())
+            outputs.addInput (options.settings.stateFile);
+        if (options.sheet != juce::File())
+            outputs.addOutput (options.sheet, "--out");
+        if (options.json != juce::File())
+            outputs.addOutput (options.json, "--json");
+        if (auto checked = outputs.check(); checked.failed())
+            return fail (console, checked.getErrorMessage());
 
         MeasuredSetting measured;
         if (auto result = measureSetting (options.settings, "measuring ", console, measured); result.failed())
             return fail (console, result.getErrorMessage());
 
         if (options.sheet != juce::File())
-        {
-            if (auto written = writePng (options.sheet, drawSheet (measured.heading, measured.measurements)); written.failed())
+            if (auto written = outputs.write (options.sheet, png (drawSheet (measured.heading, measured.measurements))); written.failed())
                 return fail (console, written.getErrorMessage());
-            console.out << "sheet  " << options.sheet.getFullPathName() << "\n";
-        }
         if (options.json != juce::File())
         {
             auto document = sheetToJson (measured.heading, measured.parameters, measured.measurements);
             document.getDynamicObject()->setProperty ("tool", toolVersion());
-            if (auto written = writeJson (options.json, document); written.failed())
-            {
-                // The command did not do all it was asked, so it leaves no sheet behind.
-                options.sheet.deleteFile();
+            if (auto written = outputs.write (options.json, json (document)); written.failed())
                 return fail (console, written.getErrorMessage());
-            }
-            console.out << "json   " << options.json.getFullPathName() << "\n";
         }
+        if (auto published = outputs.publish(); published.failed())
+            return fail (console, published.getErrorMessage());
+
+        if (options.sheet != juce::File())
+            console.out << "sheet  " << options.sheet.getFullPathName() << "\n";
+        if (options.json != juce::File())
+            console.out << "json   " << options.json.getFullPathName() << "\n";
         console.out << std::flush;
         return render::success;
     }
 
     int runAtlas (const Options& options, render::Console& console)
     {
-        const auto& folder = options.atlasFolder;
-        if (folder.existsAsFile())
-            return fail (console, "\"" + folder.getFullPathName() + "\" is a file, not a folder");
-        if (auto created = folder.createDirectory(); created.failed())
-            return fail (console, "cannot create the folder \"" + folder.getFullPathName() + "\": " + created.getErrorMessage());
-        if (options.json != juce::File())
-            if (auto check = render::checkOutputTarget (options.json); check.failed())
-                return fail (console, check.getErrorMessage());
-
         std::unique_ptr<juce::AudioProcessor> names (createPluginFilter());
         const int count = names->getNumPrograms();
+
+        // Every sheet waits in a temporary file until the last one is measured.
+        const auto& folder = options.atlasFolder;
+        const auto indexFile = folder.getChildFile ("index.png");
+        tools::OutputFiles outputs;
+        outputs.addFolder (folder, "--all-presets");
+        for (int program = 0; program < count; ++program)
+            outputs.addOutput (folder.getChildFile (sheetFileName (program, names->getProgramName (program))), "--all-presets");
+        outputs.addOutput (indexFile, "--all-presets");
+        if (options.json != juce::File())
+            outputs.addOutput (options.json, "--json");
+        if (auto checked = outputs.check(); checked.failed())
+            return fail (console, checked.getErrorMessage());
 
         std::vector<IndexEntry> index;
         juce::Array<juce::var> documents;
@@ -166,7 +159,7 @@ namespace
                 return fail (console, result.getErrorMessage());
 
             const auto sheet = folder.getChildFile (sheetFileName (program, names->getProgramName (program)));
-            if (auto written = writePng (sheet, drawSheet (measured.heading, measured.measurements)); written.failed())
+            if (auto written = outputs.write (sheet, png (drawSheet (measured.heading, measured.measurements))); written.failed())
                 return fail (console, written.getErrorMessage());
 
             IndexEntry entry { measured.heading.title, {}, measured.measurements.harmonics.thdPercent };
@@ -177,25 +170,28 @@ namespace
             documents.add (sheetToJson (measured.heading, measured.parameters, measured.measurements));
         }
 
-        const auto indexFile = folder.getChildFile ("index.png");
         juce::StringArray changes;
         for (const auto& setting : options.settings.settings)
             changes.add (setting.id + "=" + setting.text);
         const auto title = "Vesk Q84D  factory presets" + (changes.isEmpty() ? juce::String() : ", " + changes.joinIntoString (", "));
-        if (auto written = writePng (indexFile, drawIndex (title, toolVersion(), index)); written.failed())
+        if (auto written = outputs.write (indexFile, png (drawIndex (title, toolVersion(), index))); written.failed())
             return fail (console, written.getErrorMessage());
-        console.out << "sheets " << count << " in " << folder.getFullPathName() << "\n";
-        console.out << "index  " << indexFile.getFullPathName() << "\n";
 
         if (options.json != juce::File())
         {
             auto* document = new juce::DynamicObject();
             document->setProperty ("tool", toolVersion());
             document->setProperty ("presets", documents);
-            if (auto written = writeJson (options.json, juce::var (document)); written.failed())
+            if (auto written = outputs.write (options.json, json (juce::var (document))); written.failed())
                 return fail (console, written.getErrorMessage());
-            console.out << "json   " << options.json.getFullPathName() << "\n";
         }
+        if (auto published = outputs.publish(); published.failed())
+            return fail (console, published.getErrorMessage());
+
+        console.out << "sheets " << count << " in " << folder.getFullPathName() << "\n";
+        console.out << "index  " << indexFile.getFullPathName() << "\n";
+        if (options.json != juce::File())
+            console.out << "json   " << options.json.getFullPathName() << "\n";
         console.out << std::flush;
         return render::success;
     }
@@ -221,6 +217,11 @@ int runAnalyzer (const Options& options, render::Console& console)
     if (options.showVersion)
     {
         console.out << versionText() << std::flush;
+        return render::success;
+    }
+    if (options.showCompletion)
+    {
+        console.out << tools::bashCompletion ("vesk-q84d-analyze", optionSpecs()) << std::flush;
         return render::success;
     }
     if (options.listPresets)

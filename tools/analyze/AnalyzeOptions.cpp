@@ -42,12 +42,37 @@ juce::String helpText()
            "  --list-presets         lists the factory presets and exits.\n"
            "  --help                 shows this text and exits.\n"
            "  --version              shows the version and exits.\n"
+           "  --bash-completion      prints the bash completion script and exits.\n"
            "\n"
-           "Progress goes to stderr. Every file is written to a temporary file first and moved into\n"
-           "place when complete, so a failed run leaves no partial file.\n"
+           "Progress goes to stderr. Every output is checked before the measuring starts, written to a\n"
+           "temporary file beside it and moved into place only when all succeeded: a run that fails, or\n"
+           "is stopped with Ctrl-C or SIGTERM, leaves every file as it was and no partial or temporary\n"
+           "file. An output that is an input, or two outputs that are one file (also in another letter\n"
+           "case, which is one name on FAT and exFAT drives), are refused.\n"
            "\n"
            "Exit status: 0 on success, 1 when a setting or file cannot be used, 2 for a command line\n"
            "that cannot be read.\n";
+}
+
+const std::vector<tools::OptionSpec>& optionSpecs()
+{
+    using tools::ValueKind;
+    static const std::vector<tools::OptionSpec> specs = []
+    {
+        std::vector<tools::OptionSpec> all {
+            { "--out", ValueKind::file, "a file" },
+            { "--json", ValueKind::file, "a file" },
+            { "--all-presets", ValueKind::folder, "a folder" },
+            { "--list-presets" },
+            { "--help", ValueKind::none, {}, {}, "-h" },
+            { "--version" },
+            { tools::bashCompletionOption },
+        };
+        // The settings are the renderer's options, read as the renderer reads them.
+        all.insert (all.end(), render::settingOptionSpecs().begin(), render::settingOptionSpecs().end());
+        return all;
+    }();
+    return specs;
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -55,96 +80,39 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     ParsedCommandLine result;
     auto& options = result.options;
 
-    // The settings are the renderer's options; the rest is the analyzer's own.
-    juce::StringArray renderArguments;
-    for (int i = 0; i < arguments.size(); ++i)
+    std::vector<tools::OptionValue> values;
+    if (auto read = tools::readOptions (arguments, optionSpecs(), values); read.failed())
     {
-        auto name = arguments[i];
-        juce::String value;
-        const bool inlineValue = name.startsWith ("--") && name.containsChar ('=');
-        if (inlineValue)
-        {
-            value = name.fromFirstOccurrenceOf ("=", false, false);
-            name = name.upToFirstOccurrenceOf ("=", false, false);
-        }
-
-        const auto takeFile = [&] (juce::File& target) -> bool
-        {
-            if (! inlineValue)
-            {
-                if (i + 1 >= arguments.size())
-                {
-                    result.error = name + " needs a file";
-                    return false;
-                }
-                value = arguments[++i];
-            }
-            if (value.trim().isEmpty())
-            {
-                result.error = name + " needs a file";
-                return false;
-            }
-            target = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-            return true;
-        };
-
-        const auto flag = [&] (bool& target) -> bool
-        {
-            if (inlineValue)
-            {
-                result.error = name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-
-        bool ok = true;
-        if (name == "--out")
-            ok = takeFile (options.sheet);
-        else if (name == "--json")
-            ok = takeFile (options.json);
-        else if (name == "--all-presets")
-            ok = takeFile (options.atlasFolder);
-        else if (name == "--help" || name == "-h")
-            ok = flag (options.showHelp);
-        else if (name == "--version")
-            ok = flag (options.showVersion);
-        else if (name == "--list-presets")
-            ok = flag (options.listPresets);
-        else if (name == "--preset" || name == "--user-preset" || name == "--state" || name == "--set")
-        {
-            if (! inlineValue && i + 1 >= arguments.size())
-            {
-                result.error = name + " needs a value (see --help)";
-                return result;
-            }
-            renderArguments.add (arguments[i]);
-            if (! inlineValue)
-                renderArguments.add (arguments[++i]);
-        }
-        else
-        {
-            result.error = "unknown option \"" + arguments[i] + "\" (see --help)";
-            return result;
-        }
-        if (! ok)
-            return result;
-    }
-
-    if (options.showHelp || options.showVersion || options.listPresets)
-        return result;
-
-    // The renderer checks the settings' syntax; it needs an output, which is not used here.
-    renderArguments.add ("--out=unused.wav");
-    auto settings = render::parseCommandLine (renderArguments);
-    if (! settings.ok())
-    {
-        result.error = settings.error;
+        result.error = read.getErrorMessage();
         return result;
     }
-    options.settings = settings.options;
-    options.settings.output = juce::File();
+
+    const auto fileFromArgument = [] (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); };
+    for (const auto& option : values)
+    {
+        if (option.name == "--out")
+            options.sheet = fileFromArgument (option.value);
+        else if (option.name == "--json")
+            options.json = fileFromArgument (option.value);
+        else if (option.name == "--all-presets")
+            options.atlasFolder = fileFromArgument (option.value);
+        else if (option.name == "--help")
+            options.showHelp = true;
+        else if (option.name == "--version")
+            options.showVersion = true;
+        else if (option.name == "--list-presets")
+            options.listPresets = true;
+        else if (option.name == tools::bashCompletionOption)
+            options.showCompletion = true;
+        else if (auto setting = render::readSettingOption (option, options.settings); setting.failed())
+        {
+            result.error = setting.getErrorMessage();
+            return result;
+        }
+    }
+
+    if (options.showHelp || options.showVersion || options.listPresets || options.showCompletion)
+        return result;
 
     const bool atlas = options.atlasFolder != juce::File();
     if (atlas && options.sheet != juce::File())

@@ -16,15 +16,13 @@ struct Options
     bool showHelp = false;
     bool showVersion = false;
     bool listPresets = false;
+    bool showCompletion = false;
 };
 
-struct ParsedCommandLine
-{
-    Options options;
-    juce::String error; // empty when the command line is valid
+using ParsedCommandLine = tools::ParsedCommandLine<Options>;
 
-    bool ok() const { return error.isEmpty(); }
-};
+// Every option of the analyzer: its own and the renderer's settings.
+const std::vector<tools::OptionSpec>& optionSpecs();
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);
 

@@ -7,10 +7,6 @@ int main (int argc, char* argv[])
     // The processor's parameter tree needs the framework's message manager; the sheets need its fonts.
     juce::ScopedJuceInitialiser_GUI framework;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
     render::Console console { std::cout, std::cerr, false };
-    return analyze::runCommandLine (arguments, console);
+    return analyze::runCommandLine (tools::argumentsOf (argc, argv), console);
 }

@@ -2,6 +2,7 @@
 
 #include "SheetStyle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace analyze
@@ -41,6 +42,12 @@ std::vector<double> evenTicks (double low, double high, double step)
     for (double v = std::ceil (low / step) * step; v <= high + step * 1e-9; v += step)
         ticks.push_back (std::abs (v) < step * 1e-9 ? 0.0 : v);
     return ticks;
+}
+
+double levelAxisTop (double largestDb, double headroomDb, double step)
+{
+    const auto largest = std::isfinite (largestDb) ? std::max (largestDb, -60.0) : -60.0;
+    return step * std::ceil ((largest + headroomDb) / step);
 }
 
 PlotFrame::PlotFrame (juce::Rectangle<float> bounds, const juce::String& title, Axis x, Axis y, Axis right)

@@ -26,6 +26,12 @@ juce::String frequencyLabel (double hz);
 // Evenly spaced ticks from `low` to `high`.
 std::vector<double> evenTicks (double low, double high, double step);
 
+// The top of a level axis in dB, from the data: at least `headroomDb` above the largest
+// level, on a multiple of `step`, so that no trace runs along the frame's edge or under its
+// legend. Silence
+// and levels below -60 dB read as -60 dB.
+double levelAxisTop (double largestDb, double headroomDb, double step);
+
 class PlotFrame
 {
 public:

@@ -3,7 +3,9 @@
 #include "PlotFrame.h"
 #include "SheetStyle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace analyze
 {
@@ -166,8 +168,14 @@ namespace
         const double length = m.bursts.front().frameSeconds * (double) m.bursts.front().envelopeDb.size();
         auto upper = bounds.removeFromTop (bounds.getHeight() * 0.5f);
 
+        double loudest = -std::numeric_limits<double>::infinity();
+        for (const auto& trace : m.bursts)
+            for (const auto level : trace.envelopeDb)
+                loudest = std::max (loudest, (double) level);
+        // Room above the loudest trace for the legend, which covers the plot's top sixth.
+        const auto top = levelAxisTop (loudest, 12.0, 6.0);
         PlotFrame envelope (upper.withTrimmedBottom (-10.0f), "Tone burst: 1 kHz at -6 dBFS for 1 s",
-                            linearAxis (0.0, length, "", 0.5, 1), linearAxis (-60.0, 6.0, "output (dBFS)", 12.0));
+                            linearAxis (0.0, length, "", 0.5, 1), linearAxis (top - 66.0, top, "output (dBFS)", 12.0));
         envelope.drawBackground (g);
         juce::StringArray names;
         for (size_t i = 0; i < m.bursts.size(); ++i)

@@ -56,69 +56,29 @@ juce::Result readAudioFile (const juce::File& file, AudioData& data)
     return juce::Result::ok();
 }
 
-juce::Result checkOutputTarget (const juce::File& file)
+tools::OutputFiles::ContentWriter wavContent (const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
 {
-    const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
-        return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the folder \""
-                                   + folder.getFullPathName() + "\" does not exist");
-    if (file.isDirectory())
-        return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": it is a folder");
-    return juce::Result::ok();
-}
-
-namespace
-{
-    juce::Result moveIntoPlace (juce::TemporaryFile& temporary, const juce::File& file)
+    return [&samples, sampleRate, bits] (std::unique_ptr<juce::OutputStream>& stream)
     {
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the finished file could not be moved into place");
-        return juce::Result::ok();
-    }
-} // namespace
-
-juce::Result writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
-{
-    if (auto folder = checkOutputTarget (file); folder.failed())
-        return folder;
-
-    juce::TemporaryFile temporary (file);
-    {
-        auto fileStream = temporary.getFile().createOutputStream();
-        if (fileStream == nullptr || ! fileStream->openedOk())
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the folder is not writable");
-
-        std::unique_ptr<juce::OutputStream> stream (std::move (fileStream));
         juce::WavAudioFormat wav;
         const auto writer = vesk::createAudioFormatWriter (wav, stream, sampleRate, samples.getNumChannels(), bits);
         if (writer == nullptr)
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": no WAV writer for "
-                                       + juce::String (samples.getNumChannels()) + " channels at " + juce::String (bits) + " bits");
-
+            return juce::Result::fail ("no WAV writer for " + juce::String (samples.getNumChannels()) + " channels at "
+                                       + juce::String (bits) + " bits");
         if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) || ! writer->flush())
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the disk refused the data");
-    } // the writer completes the header when it is destroyed
-
-    return moveIntoPlace (temporary, file);
+            return juce::Result::fail ("the disk refused the data");
+        return juce::Result::ok(); // the writer completes the header when it is destroyed
+    };
 }
 
-juce::Result writeBinaryFile (const juce::File& file, const juce::MemoryBlock& bytes)
+juce::Result writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bits)
 {
-    if (auto folder = checkOutputTarget (file); folder.failed())
-        return folder;
-
-    juce::TemporaryFile temporary (file);
-    {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr || ! stream->openedOk())
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the folder is not writable");
-        if (! stream->write (bytes.getData(), bytes.getSize()))
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": the disk refused the data");
-        stream->flush();
-        if (stream->getStatus().failed())
-            return juce::Result::fail ("cannot write \"" + file.getFullPathName() + "\": " + stream->getStatus().getErrorMessage());
-    }
-
-    return moveIntoPlace (temporary, file);
+    tools::OutputFiles outputs;
+    outputs.addOutput (file, "the output");
+    if (auto checked = outputs.check(); checked.failed())
+        return checked;
+    if (auto written = outputs.write (file, wavContent (samples, sampleRate, bits)); written.failed())
+        return written;
+    return outputs.publish();
 }
 } // namespace render

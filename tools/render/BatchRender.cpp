@@ -16,6 +16,23 @@ namespace
         return file.hasFileExtension ("wav;wave;aif;aiff");
     }
 
+    // NAME-q84d.wav, NAME-q84d-2.wav ...: an earlier batch's output, in any letter case.
+    bool isBatchOutputName (const juce::File& file)
+    {
+        auto stem = file.getFileNameWithoutExtension().toLowerCase();
+        const auto numbered = stem.fromLastOccurrenceOf ("-", false, false);
+        if (numbered.isNotEmpty() && numbered.containsOnly ("0123456789") && stem.endsWith ("-q84d-" + numbered))
+            stem = stem.dropLastCharacters (numbered.length() + 1);
+        return file.hasFileExtension ("wav") && stem.endsWith ("-q84d");
+    }
+
+    // What a folder stands for: its audio files, without the renderer's own outputs and
+    // temporary files, so that running a batch twice never renders its renders.
+    bool isBatchInput (const juce::File& file)
+    {
+        return isAudioFileName (file) && ! isBatchOutputName (file) && ! tools::isTemporaryFileName (file.getFileName());
+    }
+
     // One file of the batch. The processor is created and configured on the calling
     // thread; reading, rendering and writing happen on the job's own thread.
     struct Job
@@ -29,12 +46,12 @@ namespace
         std::thread thread;
     };
 
-    void renderJob (Job& job, const Options& options, juce::WaitableEvent& finishedOne)
+    void renderJob (Job& job, const Options& options, tools::OutputFiles& outputs, juce::WaitableEvent& finishedOne)
     {
         AudioData input;
         job.result = readAudioFile (job.item.input, input);
         if (job.result.wasOk())
-            job.result = renderToFile (*job.processor, input, options, job.item.output,
+            job.result = renderToFile (*job.processor, input, options, outputs, job.item.output,
                                        [&job] (double done) { job.progress = done; }, job.report);
         job.finished = true;
         finishedOne.signal();
@@ -112,34 +129,51 @@ namespace
 
 juce::Result planBatch (const std::vector<juce::File>& inputs, const juce::File& outputFolder, std::vector<BatchItem>& items)
 {
-    juce::Array<juce::File> files;
+    // A file reached twice, through its folder, a link or "..", is one input.
+    std::vector<juce::File> files;
+    std::vector<tools::FileIdentity> taken;
+    const auto addInput = [&] (const juce::File& file)
+    {
+        auto identity = tools::identify (file);
+        for (const auto& other : taken)
+            if (other.isSameFileAs (identity))
+                return;
+        files.push_back (file);
+        taken.push_back (std::move (identity));
+    };
+
     for (const auto& input : inputs)
     {
         if (! input.isDirectory())
         {
-            files.addIfNotAlreadyThere (input);
+            addInput (input);
             continue;
         }
 
         auto children = input.findChildFiles (juce::File::findFiles, false);
-        children.removeIf ([] (const juce::File& child) { return ! isAudioFileName (child); });
+        children.removeIf ([] (const juce::File& child) { return ! isBatchInput (child); });
         if (children.isEmpty())
             return juce::Result::fail ("the folder \"" + input.getFullPathName() + "\" holds no WAV or AIFF files");
         std::sort (children.begin(), children.end(), [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
         for (const auto& child : children)
-            files.addIfNotAlreadyThere (child);
+            addInput (child);
     }
 
-    // Every input, and every output named so far, is taken.
-    juce::Array<juce::File> taken (files);
+    // Every input, and every output named so far, is taken, letter case aside.
+    const auto isTaken = [&taken] (const juce::File& output)
+    {
+        const auto identity = tools::identify (output);
+        return std::any_of (taken.begin(), taken.end(), [&identity] (const auto& other) { return other.collidesWith (identity); });
+    };
+
     items.clear();
     for (const auto& input : files)
     {
         const auto stem = input.getFileNameWithoutExtension() + "-q84d";
         auto output = outputFolder.getChildFile (stem + ".wav");
-        for (int number = 2; taken.contains (output); ++number)
+        for (int number = 2; isTaken (output); ++number)
             output = outputFolder.getChildFile (stem + "-" + juce::String (number) + ".wav");
-        taken.add (output);
+        taken.push_back (tools::identify (output));
         items.push_back ({ input, output });
     }
     return juce::Result::ok();
@@ -154,21 +188,28 @@ int runBatch (const Options& options, Console& console)
     };
 
     const auto& folder = options.outputFolder;
-    if (folder.existsAsFile())
-        return fail ("cannot write into \"" + folder.getFullPathName() + "\": it is a file, not a folder");
-
     std::vector<BatchItem> items;
     if (auto planned = planBatch (options.inputs, folder, items); planned.failed())
         return fail (planned.getErrorMessage());
+
+    // Every file is checked before any work; each is published as soon as it is complete.
+    tools::OutputFiles outputs;
+    outputs.addFolder (folder, "--out-dir");
+    if (options.stateFile != juce::File())
+        outputs.addInput (options.stateFile);
+    for (const auto& item : items)
+    {
+        outputs.addInput (item.input);
+        outputs.addOutput (item.output, "--out-dir");
+    }
+    if (auto checked = outputs.check(); checked.failed())
+        return fail (checked.getErrorMessage());
 
     // The settings are the same for every file: checked once, before anything is written.
     std::unique_ptr<juce::AudioProcessor> firstProcessor;
     AppliedSettings applied;
     if (auto result = createConfiguredProcessor (options, firstProcessor, applied); result.failed())
         return fail (result.getErrorMessage());
-
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return fail ("cannot create the output folder \"" + folder.getFullPathName() + "\"");
 
     const auto cores = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
     const auto maxRunning = static_cast<size_t> (options.jobs > 0 ? options.jobs : cores);
@@ -204,7 +245,7 @@ int runBatch (const Options& options, Console& console)
                 continue;
             }
 
-            job->thread = std::thread (renderJob, std::ref (*job), std::cref (options), std::ref (finishedOne));
+            job->thread = std::thread (renderJob, std::ref (*job), std::cref (options), std::ref (outputs), std::ref (finishedOne));
             running.push_back (std::move (job));
         }
 
@@ -222,6 +263,8 @@ int runBatch (const Options& options, Console& console)
             }
 
             job.thread.join();
+            if (job.result.wasOk())
+                job.result = outputs.publish (job.item.output);
             if (job.result.wasOk())
                 batch.succeeded (job.report);
             else

@@ -40,6 +40,12 @@ int runRenderer (const Options& options, Console& console)
         return success;
     }
 
+    if (options.showCompletion)
+    {
+        console.out << tools::bashCompletion ("vesk-q84d-render", optionSpecs());
+        return success;
+    }
+
     if (options.listPresets)
     {
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
@@ -52,11 +58,18 @@ int runRenderer (const Options& options, Console& console)
     if (options.isBatch())
         return runBatch (options, console);
 
-    // Where the results go is checked before any work, so that a typing error costs nothing.
-    for (const auto& target : { options.output, options.saveStateFile })
-        if (target != juce::File())
-            if (auto check = checkOutputTarget (target); check.failed())
-                return fail (console, check.getErrorMessage());
+    // Where the results go is checked before any work, so that a typing error costs nothing
+    // and no file is touched until everything succeeded.
+    tools::OutputFiles outputs;
+    for (const auto& input : options.inputs)
+        outputs.addInput (input);
+    if (options.stateFile != juce::File())
+        outputs.addInput (options.stateFile);
+    outputs.addOutput (options.output, "--out");
+    if (options.saveStateFile != juce::File())
+        outputs.addOutput (options.saveStateFile, "--save-state");
+    if (auto checked = outputs.check ({ "--in-place", options.inPlace }); checked.failed())
+        return fail (console, checked.getErrorMessage());
 
     std::unique_ptr<juce::AudioProcessor> processor;
     RenderReport report;
@@ -80,22 +93,21 @@ int runRenderer (const Options& options, Console& console)
 
     const double inputSeconds = input.samples.getNumSamples() / input.sampleRate;
     ProgressBar bar (console.err, console.errIsTerminal && inputSeconds > progressThresholdSeconds);
-    const auto rendered = renderToFile (*processor, input, options, options.output, [&bar] (double done) { bar.update (done); }, report);
+    const auto rendered = renderToFile (*processor, input, options, outputs, options.output, [&bar] (double done) { bar.update (done); }, report);
     bar.clear();
     if (rendered.failed())
         return fail (console, rendered.getErrorMessage());
 
+    juce::MemoryBlock state;
     if (options.saveStateFile != juce::File())
     {
-        juce::MemoryBlock state;
         processor->getStateInformation (state);
-        if (auto written = writeBinaryFile (options.saveStateFile, state); written.failed())
-        {
-            // The command did not do all it was asked, so it leaves no output behind.
-            options.output.deleteFile();
+        if (auto written = outputs.write (options.saveStateFile, tools::OutputFiles::bytes (state)); written.failed())
             return fail (console, written.getErrorMessage());
-        }
     }
+
+    if (auto published = outputs.publish(); published.failed())
+        return fail (console, published.getErrorMessage());
 
     if (options.json)
         console.out << juce::JSON::toString (reportAsJson (report), true) << std::endl;

@@ -47,6 +47,7 @@ juce::Result createConfiguredProcessor (const Options& options,
 juce::Result renderToFile (juce::AudioProcessor& processor,
                            const AudioData& input,
                            const Options& options,
+                           tools::OutputFiles& outputs,
                            const juce::File& output,
                            const std::function<void (double)>& progress,
                            RenderReport& report)
@@ -57,7 +58,7 @@ juce::Result renderToFile (juce::AudioProcessor& processor,
         result.failed())
         return result;
 
-    if (auto written = writeWavFile (output, rendered.audio, input.sampleRate, options.bits); written.failed())
+    if (auto written = outputs.write (output, wavContent (rendered.audio, input.sampleRate, options.bits)); written.failed())
         return written;
 
     report.output = output;

@@ -39,11 +39,12 @@ juce::Result createConfiguredProcessor (const Options& options,
                                         std::unique_ptr<juce::AudioProcessor>& processor,
                                         AppliedSettings& applied);
 
-// Renders the input through the processor and writes the output file; fills the report.
-// On failure no output file is left.
+// Renders the input through the processor and writes the output file, to be published
+// with the command's other outputs; fills the report.
 juce::Result renderToFile (juce::AudioProcessor& processor,
                            const AudioData& input,
                            const Options& options,
+                           tools::OutputFiles& outputs,
                            const juce::File& output,
                            const std::function<void (double)>& progress,
                            RenderReport& report);

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "engine/Parameters.h"
+
 namespace render
 {
 namespace
@@ -29,12 +31,17 @@ juce::String helpText()
            "                            low tone and noise bursts. With --out-dir, repeatable, and a FOLDER\n"
            "                            stands for the WAV and AIFF files in it (not in its sub-folders).\n"
            "  --rate HZ                 sample rate of the demo signal (default 48000); a file keeps its own.\n"
-           "  --out FILE                the rendered WAV file (required without --out-dir). It is written to a\n"
-           "                            temporary file first and moved into place only when complete.\n"
+           "  --out FILE                the rendered WAV file (required without --out-dir).\n"
+           "  --in-place                lets --out (or --save-state) replace an input file, once the render\n"
+           "                            and every other output succeeded. Without it an output that is an\n"
+           "                            input, also through a link or in another letter case, is refused.\n"
            "  --out-dir DIR             renders every input into DIR (created when missing) as NAME-q84d.wav,\n"
            "                            numbered NAME-q84d-2.wav, -3 ... when two inputs share a name or the\n"
-           "                            name is an input's own: an input is never overwritten. Each file gets\n"
-           "                            a plug-in instance of its own and renders exactly as it does alone.\n"
+           "                            name is an input's own (letter case aside): an input is never\n"
+           "                            overwritten. A FOLDER's files named like these outputs are earlier\n"
+           "                            renders and are skipped; name such a file with --in to render it.\n"
+           "                            Each file gets a plug-in instance of its own and renders exactly as\n"
+           "                            it does alone.\n"
            "  --jobs N                  with --out-dir: how many files render at once, 1..256 (default: one\n"
            "                            per processor core).\n"
            "  --bits 16|24|32           sample format of the output: 32 is 32-bit float (default), 16 and 24\n"
@@ -67,16 +74,88 @@ juce::String helpText()
            "  --list-presets            lists the factory presets and exits.\n"
            "  --help                    shows this text and exits.\n"
            "  --version                 shows the release number and exits.\n"
+           "  --bash-completion         prints the bash completion script and exits.\n"
            "\n"
            "A progress bar appears on stderr for renders longer than a second, and for every --out-dir\n"
            "batch, when stderr is a terminal. The summary (length, rate, latency, oversampling, input and\n"
            "output peak and RMS, largest gain reduction shown by the meter) goes to stdout; with --out-dir,\n"
            "one line per file as each one finishes.\n"
            "\n"
+           "Every output is checked before the render starts, written to a temporary file beside it and\n"
+           "moved into place only when all succeeded: a command that fails, or is stopped with Ctrl-C or\n"
+           "SIGTERM, leaves every file as it was and no partial or temporary file. Two outputs that are\n"
+           "one file (also in another letter case, which is one name on FAT and exFAT drives) are refused.\n"
+           "With --out-dir each file is moved into place as soon as it is complete.\n"
+           "\n"
            "Exit status: 0 on success, 1 when an input, setting or file cannot be used, 2 for a command\n"
-           "line that cannot be read. On failure no output file is left behind. With --out-dir the status\n"
-           "is 0 only when every file succeeded; a file that fails is reported, leaves no output and does\n"
-           "not stop the others.\n";
+           "line that cannot be read. With --out-dir the status is 0 only when every file succeeded; a\n"
+           "file that fails is reported, leaves no output and does not stop the others.\n";
+}
+
+const std::vector<tools::OptionSpec>& settingOptionSpecs()
+{
+    static const std::vector<tools::OptionSpec> specs = []
+    {
+        juce::StringArray ids;
+        for (const auto& id : presetParameterIds)
+            ids.add (id + "=");
+        return std::vector<tools::OptionSpec> {
+            { "--state", tools::ValueKind::file, "a file" },
+            { "--preset", tools::ValueKind::text, "a preset name or number" },
+            { "--user-preset", tools::ValueKind::text, "a user preset name" },
+            { "--set", tools::ValueKind::words, "a value ID=TEXT", ids },
+        };
+    }();
+    return specs;
+}
+
+juce::Result readSettingOption (const tools::OptionValue& option, Options& options)
+{
+    const auto& [name, value] = option;
+    if (name == "--state")
+        options.stateFile = fileFromArgument (value);
+    else if (name == "--preset")
+        options.preset = value.trim();
+    else if (name == "--user-preset")
+        options.userPreset = value.trim();
+    else if (name == "--set")
+    {
+        if (! value.containsChar ('='))
+            return juce::Result::fail ("--set needs ID=TEXT (got \"" + value + "\")");
+        options.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                      value.fromFirstOccurrenceOf ("=", false, false).trim() });
+    }
+    else
+        return juce::Result::fail ("unknown option \"" + name + "\" (see --help)");
+    return juce::Result::ok();
+}
+
+const std::vector<tools::OptionSpec>& optionSpecs()
+{
+    using tools::ValueKind;
+    static const std::vector<tools::OptionSpec> specs = []
+    {
+        std::vector<tools::OptionSpec> all {
+            { "--in", ValueKind::file, "a file" },
+            { "--out", ValueKind::file, "a file" },
+            { "--out-dir", ValueKind::folder, "a folder" },
+            { "--in-place" },
+            { "--jobs", ValueKind::text, "a number of files" },
+            { "--rate", ValueKind::words, "a sample rate in Hz", { "44100", "48000", "88200", "96000", "176400", "192000" } },
+            { "--bits", ValueKind::words, "16, 24 or 32", { "16", "24", "32" } },
+            { "--save-state", ValueKind::file, "a file" },
+            { "--block", ValueKind::text, "a block size" },
+            { "--no-latency-compensation" },
+            { "--json" },
+            { "--list-presets" },
+            { "--help", ValueKind::none, {}, {}, "-h" },
+            { "--version" },
+            { tools::bashCompletionOption },
+        };
+        all.insert (all.end(), settingOptionSpecs().begin(), settingOptionSpecs().end());
+        return all;
+    }();
+    return specs;
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -90,114 +169,53 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         return result;
     };
 
-    for (int i = 0; i < arguments.size(); ++i)
+    std::vector<tools::OptionValue> values;
+    if (auto read = tools::readOptions (arguments, optionSpecs(), values); read.failed())
+        return fail (read.getErrorMessage());
+
+    for (const auto& option : values)
     {
-        auto name = arguments[i];
-        juce::String value;
-        bool hasValue = false;
+        const auto& [name, value] = option;
+        const auto trimmed = value.trim();
 
-        // --name=value and --name value are both accepted.
-        if (name.startsWith ("--") && name.containsChar ('='))
-        {
-            value = name.fromFirstOccurrenceOf ("=", false, false);
-            name = name.upToFirstOccurrenceOf ("=", false, false);
-            hasValue = true;
-        }
-
-        const auto takeValue = [&] (const juce::String& what) -> bool
-        {
-            if (hasValue)
-                return true;
-            if (i + 1 >= arguments.size())
-            {
-                result.error = name + " needs " + what;
-                return false;
-            }
-            value = arguments[++i];
-            hasValue = true;
-            return true;
-        };
-
-        const auto flag = [&] (bool& target) -> bool
-        {
-            if (hasValue)
-            {
-                result.error = name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-
-        if (name == "--help" || name == "-h")
-        {
-            if (! flag (options.showHelp))
-                return result;
-        }
+        if (name == "--help")
+            options.showHelp = true;
         else if (name == "--version")
-        {
-            if (! flag (options.showVersion))
-                return result;
-        }
+            options.showVersion = true;
         else if (name == "--list-presets")
-        {
-            if (! flag (options.listPresets))
-                return result;
-        }
+            options.listPresets = true;
+        else if (name == tools::bashCompletionOption)
+            options.showCompletion = true;
         else if (name == "--json")
-        {
-            if (! flag (options.json))
-                return result;
-        }
+            options.json = true;
+        else if (name == "--in-place")
+            options.inPlace = true;
         else if (name == "--no-latency-compensation")
-        {
-            bool raw = false;
-            if (! flag (raw))
-                return result;
             options.compensateLatency = false;
-        }
-        else if (name == "--in" || name == "--out" || name == "--out-dir" || name == "--state" || name == "--save-state")
-        {
-            if (! takeValue ("a file"))
-                return result;
-            if (value.trim().isEmpty())
-                return fail (name + " needs a file");
-
-            const auto file = fileFromArgument (value);
-            if (name == "--in")
-                options.inputs.push_back (file);
-            else if (name == "--out")
-                options.output = file;
-            else if (name == "--out-dir")
-                options.outputFolder = file;
-            else if (name == "--state")
-                options.stateFile = file;
-            else
-                options.saveStateFile = file;
-        }
+        else if (name == "--in")
+            options.inputs.push_back (fileFromArgument (value));
+        else if (name == "--out")
+            options.output = fileFromArgument (value);
+        else if (name == "--out-dir")
+            options.outputFolder = fileFromArgument (value);
+        else if (name == "--save-state")
+            options.saveStateFile = fileFromArgument (value);
         else if (name == "--rate")
         {
-            if (! takeValue ("a sample rate in Hz"))
-                return result;
             const auto rate = value.getDoubleValue();
-            if (! value.trim().containsOnly ("0123456789.") || rate < 8000.0 || rate > 768000.0)
+            if (! trimmed.containsOnly ("0123456789.") || rate < 8000.0 || rate > 768000.0)
                 return fail ("--rate must be a sample rate from 8000 to 768000 Hz (got \"" + value + "\")");
             options.demoRate = rate;
             options.rateGiven = true;
         }
         else if (name == "--bits")
         {
-            if (! takeValue ("16, 24 or 32"))
-                return result;
             if (value != "16" && value != "24" && value != "32")
                 return fail ("--bits must be 16, 24 or 32 (got \"" + value + "\")");
             options.bits = value.getIntValue();
         }
         else if (name == "--block")
         {
-            if (! takeValue ("a block size"))
-                return result;
-            const auto trimmed = value.trim();
             const auto size = isWholeNumber (trimmed) ? trimmed.getIntValue() : -1;
             if (size < minimumBlockSize || size > maximumBlockSize)
                 return fail ("--block must be a whole number from " + juce::String (minimumBlockSize) + " to "
@@ -206,46 +224,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
         }
         else if (name == "--jobs")
         {
-            if (! takeValue ("a number of files"))
-                return result;
-            const auto trimmed = value.trim();
             const auto jobs = isWholeNumber (trimmed) ? trimmed.getIntValue() : -1;
             if (jobs < 1 || jobs > maximumJobs)
                 return fail ("--jobs must be a whole number from 1 to " + juce::String (maximumJobs) + " (got \"" + value + "\")");
             options.jobs = jobs;
         }
-        else if (name == "--preset")
-        {
-            if (! takeValue ("a preset name or number"))
-                return result;
-            if (value.trim().isEmpty())
-                return fail ("--preset needs a preset name or number");
-            options.preset = value.trim();
-        }
-        else if (name == "--user-preset")
-        {
-            if (! takeValue ("a user preset name"))
-                return result;
-            if (value.trim().isEmpty())
-                return fail ("--user-preset needs a user preset name");
-            options.userPreset = value.trim();
-        }
-        else if (name == "--set")
-        {
-            if (! takeValue ("ID=TEXT"))
-                return result;
-            if (! value.containsChar ('='))
-                return fail ("--set needs ID=TEXT (got \"" + value + "\")");
-            options.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                          value.fromFirstOccurrenceOf ("=", false, false).trim() });
-        }
-        else
-        {
-            return fail ("unknown option \"" + arguments[i] + "\" (see --help)");
-        }
+        else if (auto setting = readSettingOption (option, options); setting.failed())
+            return fail (setting.getErrorMessage());
     }
 
-    if (options.showHelp || options.showVersion || options.listPresets)
+    if (options.showHelp || options.showVersion || options.listPresets || options.showCompletion)
         return result;
 
     if (options.isBatch())
@@ -256,6 +244,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             return fail ("--out-dir needs at least one --in FILE or FOLDER");
         if (options.saveStateFile != juce::File())
             return fail ("--save-state applies to a single render with --out");
+        if (options.inPlace)
+            return fail ("--in-place applies to a single render with --out: --out-dir never replaces an input");
     }
     else
     {
@@ -265,6 +255,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
             return fail ("several --in files need --out-dir DIR instead of --out FILE");
         if (options.jobs != 0)
             return fail ("--jobs applies to renders with --out-dir");
+        if (options.output == options.saveStateFile)
+            return fail ("--out and --save-state name the same file");
     }
 
     if (options.rateGiven && ! options.inputs.empty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CommandLine.h"
+
 #include <JuceHeader.h>
 
 #include <vector>
@@ -29,10 +31,12 @@ struct Options
     juce::File stateFile;
     juce::File saveStateFile;
     bool compensateLatency = true;
+    bool inPlace = false;    // an output may replace an input, once everything else succeeded
     bool json = false;
     bool showHelp = false;
     bool showVersion = false;
     bool listPresets = false;
+    bool showCompletion = false;
 
     bool isBatch() const { return outputFolder != juce::File(); }
 };
@@ -41,13 +45,15 @@ constexpr int minimumBlockSize = 1;
 constexpr int maximumBlockSize = 8192;
 constexpr int maximumJobs = 256;
 
-struct ParsedCommandLine
-{
-    Options options;
-    juce::String error; // empty when the command line is valid
+using ParsedCommandLine = tools::ParsedCommandLine<Options>;
 
-    bool ok() const { return error.isEmpty(); }
-};
+// Every option of the renderer.
+const std::vector<tools::OptionSpec>& optionSpecs();
+
+// The settings options, which the analyzer takes as the renderer does: --state, --preset,
+// --user-preset and --set.
+const std::vector<tools::OptionSpec>& settingOptionSpecs();
+juce::Result readSettingOption (const tools::OptionValue& option, Options& options);
 
 // Reads the arguments that follow the program name. Relative paths are taken from the
 // current working folder. Checks only what needs no file and no processor.

@@ -1,0 +1,392 @@
+#include "OutputFiles.h"
+
+#include "InterruptCleanup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tools
+{
+namespace
+{
+    const juce::String temporarySuffix = ".vesk-partial";
+
+    juce::String quoted (const juce::File& file) { return "\"" + file.getFullPathName() + "\""; }
+
+    juce::String errorText (int error) { return juce::String (std::generic_category().message (error)); }
+
+    struct Temporary
+    {
+        juce::File file;
+        int entry = -1;
+    };
+
+    // An empty file beside `target` under a fresh hidden name, entered for removal on an
+    // interrupt before it exists, so that no moment leaves it unaccounted for.
+    juce::Result createTemporaryBeside (const juce::File& target, Temporary& temporary)
+    {
+        thread_local std::mt19937 random { std::random_device {}() };
+        const auto stem = "." + target.getFileName().substring (0, 200) + ".";
+        for (int attempt = 0; attempt < 64; ++attempt)
+        {
+            const auto candidate = target.getSiblingFile (stem + juce::String::toHexString ((int) random()).paddedLeft ('0', 8) + temporarySuffix);
+            const auto path = candidate.getFullPathName();
+            const auto entry = interrupts::remember (path.toRawUTF8());
+            if (entry < 0)
+                return juce::Result::fail ("cannot write " + quoted (target) + ": too many files at once");
+
+            const int descriptor = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (descriptor >= 0)
+            {
+                ::close (descriptor);
+                temporary = { candidate, entry };
+                return juce::Result::ok();
+            }
+            const auto error = errno;
+            interrupts::forget (entry);
+            if (error != EEXIST)
+                return juce::Result::fail ("cannot write " + quoted (target) + ": no file can be created in "
+                                           + quoted (target.getParentDirectory()) + " (" + errorText (error) + ")");
+        }
+        return juce::Result::fail ("cannot write " + quoted (target) + ": no free temporary name beside it");
+    }
+
+    void removeTemporary (const juce::File& file, int& entry)
+    {
+        if (entry < 0)
+            return;
+        ::unlink (file.getFullPathName().toRawUTF8());
+        interrupts::forget (entry);
+        entry = -1;
+    }
+
+    // A file stream that remembers the first failure, also one that only shows when the last
+    // buffer is written as the stream closes, and flushes the data to disk (the framework's
+    // flush syncs) so that a power cut after the rename cannot leave an empty file.
+    class CheckedFileStream : public juce::OutputStream
+    {
+    public:
+        CheckedFileStream (const juce::File& file, std::shared_ptr<juce::Result> result)
+            : stream (file), outcome (std::move (result))
+        {
+            if (! stream.openedOk())
+                *outcome = stream.getStatus();
+        }
+
+        ~CheckedFileStream() override
+        {
+            stream.flush();
+            note();
+        }
+
+        void flush() override
+        {
+            stream.flush();
+            note();
+        }
+
+        bool write (const void* data, size_t size) override
+        {
+            const bool written = stream.write (data, size);
+            note();
+            if (! written && outcome->wasOk())
+                *outcome = juce::Result::fail ("the disk refused the data");
+            return written;
+        }
+
+        bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+        juce::int64 getPosition() override { return stream.getPosition(); }
+
+    private:
+        void note()
+        {
+            if (stream.getStatus().failed() && outcome->wasOk())
+                *outcome = stream.getStatus();
+        }
+
+        juce::FileOutputStream stream;
+        std::shared_ptr<juce::Result> outcome;
+    };
+
+    void flushFolder (const juce::File& folder)
+    {
+        const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor >= 0)
+        {
+            ::fsync (descriptor);
+            ::close (descriptor);
+        }
+    }
+} // namespace
+
+bool isTemporaryFileName (const juce::String& name)
+{
+    return name.startsWithChar ('.') && name.endsWith (temporarySuffix);
+}
+
+OutputFiles::~OutputFiles()
+{
+    for (auto& output : outputs)
+        removeTemporary (output.temporary, output.temporaryEntry);
+    for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it)
+    {
+        ::rmdir (it->first.getFullPathName().toRawUTF8()); // only when nothing was published there
+        interrupts::forget (it->second);
+    }
+}
+
+void OutputFiles::addInput (const juce::File& file)
+{
+    inputs.push_back (identify (file));
+}
+
+void OutputFiles::addOutput (const juce::File& target, const juce::String& option)
+{
+    jassert (createdFolders.empty()); // every output is known before check()
+    Output output;
+    output.declared = target;
+    output.option = option;
+    outputs.push_back (output);
+}
+
+void OutputFiles::addFolder (const juce::File& folder, const juce::String& option)
+{
+    folders.emplace_back (folder, option);
+}
+
+juce::Result OutputFiles::check (const InputReplacement& replacement)
+{
+    for (const auto& [folder, option] : folders)
+    {
+        if (folder.existsAsFile())
+            return juce::Result::fail ("cannot write into " + quoted (folder) + ": it is a file, not a folder");
+
+        // Each missing level is entered for removal, so that an interrupted or failed command
+        // leaves no empty folder either.
+        juce::Array<juce::File> missing;
+        for (auto level = folder; ! level.isDirectory() && level != level.getParentDirectory(); level = level.getParentDirectory())
+            missing.insert (0, level);
+        for (const auto& level : missing)
+        {
+            const auto entry = interrupts::remember (level.getFullPathName().toRawUTF8(), true);
+            if (::mkdir (level.getFullPathName().toRawUTF8(), 0777) != 0)
+            {
+                const auto error = errno;
+                interrupts::forget (entry);
+                return juce::Result::fail ("cannot create the folder " + quoted (level) + " for " + option + ": " + errorText (error));
+            }
+            createdFolders.emplace_back (level, entry);
+        }
+    }
+
+    for (auto& output : outputs)
+        output.identity = identify (output.declared);
+
+    juce::Array<juce::File> triedFolders;
+    for (size_t i = 0; i < outputs.size(); ++i)
+    {
+        auto& output = outputs[i];
+        const auto& target = output.identity.resolved;
+        const auto folder = target.getParentDirectory();
+        const auto name = quoted (output.declared);
+
+        if (! folder.isDirectory())
+            return juce::Result::fail ("cannot write " + name + ": the folder " + quoted (folder) + " does not exist");
+        if (target.isDirectory())
+            return juce::Result::fail ("cannot write " + name + ": it is a folder");
+
+        struct stat info {};
+        if (output.identity.exists && ::stat (target.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISREG (info.st_mode))
+            return juce::Result::fail ("cannot write " + name + ": it is a device or another special file, not a regular file");
+
+        for (size_t j = 0; j < i; ++j)
+            if (outputs[j].identity.collidesWith (output.identity))
+                return juce::Result::fail (outputs[j].option + " " + quoted (outputs[j].declared) + " and " + output.option + " " + name
+                                           + " name the same file (names that differ only in letter case are one file on FAT"
+                                             " and exFAT drives)");
+
+        for (const auto& input : inputs)
+            if (input.collidesWith (output.identity))
+            {
+                if (! replacement.given)
+                    return juce::Result::fail (output.option + " " + name + " is also an input of this command: "
+                                               + (replacement.option.isEmpty() ? juce::String ("choose another file")
+                                                                               : "to replace it, add " + replacement.option));
+                output.replacesInput = true;
+            }
+
+        if (! triedFolders.contains (folder))
+        {
+            Temporary probe;
+            if (auto created = createTemporaryBeside (target, probe); created.failed())
+                return created;
+            removeTemporary (probe.file, probe.entry);
+            triedFolders.add (folder);
+        }
+    }
+    return juce::Result::ok();
+}
+
+OutputFiles::Output* OutputFiles::find (const juce::File& target)
+{
+    for (auto& output : outputs)
+        if (output.declared == target)
+            return &output;
+    jassertfalse; // every output is declared before it is written
+    return nullptr;
+}
+
+juce::Result OutputFiles::write (const juce::File& target, const ContentWriter& writeContent)
+{
+    auto* output = find (target);
+    if (output == nullptr)
+        return juce::Result::fail ("cannot write " + quoted (target) + ": it was not checked");
+
+    const auto& resolved = output->identity.resolved;
+    Temporary temporary;
+    if (auto created = createTemporaryBeside (resolved, temporary); created.failed())
+        return created;
+
+    auto result = juce::Result::ok();
+    auto outcome = std::make_shared<juce::Result> (juce::Result::ok());
+    {
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<CheckedFileStream> (temporary.file, outcome);
+        if (outcome->wasOk())
+            result = writeContent (stream);
+    } // the stream, or the writer that took it, finishes the file and flushes it to disk here
+    if (result.wasOk())
+        result = *outcome;
+
+    // The published file keeps the permissions of the one it replaces.
+    struct stat info {};
+    if (result.wasOk() && ::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0)
+        ::chmod (temporary.file.getFullPathName().toRawUTF8(), info.st_mode & 07777);
+
+    if (result.failed())
+    {
+        removeTemporary (temporary.file, temporary.entry);
+        return juce::Result::fail ("cannot write " + quoted (target) + ": " + result.getErrorMessage());
+    }
+
+    const std::lock_guard<std::mutex> guard (lock);
+    removeTemporary (output->temporary, output->temporaryEntry); // written twice: the later one counts
+    output->temporary = temporary.file;
+    output->temporaryEntry = temporary.entry;
+    return juce::Result::ok();
+}
+
+juce::Result OutputFiles::publish()
+{
+    std::vector<Output*> all;
+    for (auto& output : outputs)
+        all.push_back (&output);
+    return publish (all);
+}
+
+juce::Result OutputFiles::publish (const juce::File& target)
+{
+    if (auto* output = find (target))
+        return publish (std::vector<Output*> { output });
+    return juce::Result::fail ("cannot publish " + quoted (target) + ": it was not checked");
+}
+
+juce::Result OutputFiles::publish (std::vector<Output*> selected)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+
+    selected.erase (std::remove_if (selected.begin(), selected.end(), [] (const Output* o) { return o->temporaryEntry < 0; }), selected.end());
+    std::stable_partition (selected.begin(), selected.end(), [] (const Output* o) { return ! o->replacesInput; });
+
+    struct Step
+    {
+        Output* output;
+        Temporary backup; // a second name for the file it replaces, to put it back
+    };
+    std::vector<Step> done;
+    auto result = juce::Result::ok();
+
+    const auto published = interrupts::whileHoldingInterrupts ([&]
+    {
+        for (auto* output : selected)
+        {
+            const auto target = output->identity.resolved.getFullPathName();
+            Step step { output, {} };
+
+            // A hard link keeps the old file reachable until every output is in place. Drives
+            // without links (FAT) go without.
+            if (output->identity.resolved.existsAsFile() && createTemporaryBeside (output->identity.resolved, step.backup).wasOk())
+            {
+                ::unlink (step.backup.file.getFullPathName().toRawUTF8());
+                if (::link (target.toRawUTF8(), step.backup.file.getFullPathName().toRawUTF8()) != 0)
+                    removeTemporary (step.backup.file, step.backup.entry);
+            }
+
+            if (::rename (output->temporary.getFullPathName().toRawUTF8(), target.toRawUTF8()) != 0)
+            {
+                result = juce::Result::fail ("cannot replace " + quoted (output->declared) + ": " + errorText (errno));
+                removeTemporary (step.backup.file, step.backup.entry);
+                break;
+            }
+            done.push_back (step);
+        }
+
+        if (result.failed())
+        {
+            for (auto it = done.rbegin(); it != done.rend(); ++it)
+            {
+                const auto target = it->output->identity.resolved.getFullPathName();
+                if (it->backup.entry >= 0)
+                {
+                    ::rename (it->backup.file.getFullPathName().toRawUTF8(), target.toRawUTF8());
+                    interrupts::forget (it->backup.entry);
+                }
+                else
+                {
+                    ::unlink (target.toRawUTF8());
+                }
+                interrupts::forget (it->output->temporaryEntry);
+                it->output->temporaryEntry = -1;
+            }
+            return;
+        }
+
+        juce::Array<juce::File> touchedFolders;
+        for (auto& step : done)
+        {
+            removeTemporary (step.backup.file, step.backup.entry);
+            interrupts::forget (step.output->temporaryEntry);
+            step.output->temporaryEntry = -1;
+            touchedFolders.addIfNotAlreadyThere (step.output->identity.resolved.getParentDirectory());
+        }
+        for (const auto& folder : touchedFolders)
+            flushFolder (folder); // the renames themselves survive a power cut
+    });
+
+    if (! published)
+        return juce::Result::fail ("interrupted");
+    return result;
+}
+
+OutputFiles::ContentWriter OutputFiles::bytes (const juce::MemoryBlock& data)
+{
+    return [&data] (std::unique_ptr<juce::OutputStream>& stream)
+    {
+        stream->write (data.getData(), data.getSize());
+        return juce::Result::ok(); // a failure shows in the stream's outcome
+    };
+}
+
+OutputFiles::ContentWriter OutputFiles::text (const juce::String& content)
+{
+    return [content] (std::unique_ptr<juce::OutputStream>& stream)
+    {
+        stream->writeText (content, false, false, "\n");
+        return juce::Result::ok();
+    };
+}
+} // namespace tools
