@@ -23,24 +23,37 @@ namespace
 
     void store (float* x, Float4 v) { std::memcpy (x, &v, sizeof v); }
 
+    constexpr float maximumMagnitude = 65536.0f;
+
+    // Whether each lane is finite and at least the smallest normal float.
+    auto countsAsSignal (Float4 magnitude)
+    {
+        return (magnitude >= broadcast (std::numeric_limits<float>::min())) & (magnitude <= broadcast (std::numeric_limits<float>::max()));
+    }
+
     // inputBounds::boundedSample in four lanes: non-finite values and those below the
     // smallest normal float become 0, the rest is limited to +-65536.
     Float4 bounded (Float4 x)
     {
         namespace lanes = schematic::lanes;
-        const Float4 magnitude = lanes::absOf (x);
-        const auto kept = (magnitude >= broadcast (std::numeric_limits<float>::min()))
-                        & (magnitude <= broadcast (std::numeric_limits<float>::max()));
-        const Float4 limited = lanes::clampTo (x, broadcast (-65536.0f), broadcast (65536.0f));
-        return lanes::select (kept, limited, Float4 {});
+        const Float4 limited = lanes::clampTo (x, broadcast (-maximumMagnitude), broadcast (maximumMagnitude));
+        return lanes::select (countsAsSignal (lanes::absOf (x)), limited, Float4 {});
     }
 
     float bounded (float x) { return bounded (broadcast (x))[0]; }
 
+    // |boundedSample (x)| before the limit: the limit commutes with the largest value, so a
+    // peak takes it once at the end.
+    Float4 unlimitedMagnitude (Float4 x)
+    {
+        const Float4 magnitude = schematic::lanes::absOf (x);
+        return schematic::lanes::select (countsAsSignal (magnitude), magnitude, Float4 {});
+    }
+
     float largestLane (Float4 x) { return std::max (std::max (x[0], x[1]), std::max (x[2], x[3])); }
 
-    // Runs `next` (index -> four samples ready to be measured) over the run, four at a time
-    // and then the rest one by one, and returns the largest bounded magnitude.
+    // Runs `next` (index -> the four samples there, after any work on them) over the run,
+    // four at a time and then the rest one by one, and returns the largest bounded magnitude.
     template <typename Next, typename NextOne>
     float peakOver (size_t numSamples, Next&& next, NextOne&& nextOne)
     {
@@ -48,12 +61,12 @@ namespace
         Float4 peaks {};
         size_t i = 0;
         for (; i + 4 <= numSamples; i += 4)
-            peaks = lanes::maxOf (peaks, lanes::absOf (bounded (next (i))));
+            peaks = lanes::maxOf (peaks, unlimitedMagnitude (next (i)));
 
         float peak = largestLane (peaks);
         for (; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (bounded (nextOne (i))));
-        return peak;
+            peak = std::max (peak, unlimitedMagnitude (broadcast (nextOne (i)))[0]);
+        return std::min (peak, maximumMagnitude);
     }
 } // namespace
 

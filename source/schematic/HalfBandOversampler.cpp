@@ -111,14 +111,59 @@ namespace
         FourLanes* output;
     };
 
+    Float4 loadPlanar (const float* x)
+    {
+        Float4 v;
+        std::memcpy (&v, x, sizeof v);
+        return v;
+    }
+
+    void storePlanar (float* x, Float4 v) { std::memcpy (x, &v, sizeof v); }
+
+    // The work goes two samples at a time, so that the planar channels are read and written
+    // four samples per access; a host-rate run of odd length ends with one sample alone.
     template <int Common, bool Extra, bool planarIn, bool planarOut>
     void upStage (const Sections& sections, FourLanes* memory, FourLanes&, const StageIo& io, const Thiran*)
     {
         Branches<Common, Extra> branches (sections, memory);
 
-        // y holds output samples 2i and 2i + 1 of both channels.
-        const auto emit = [&io] (size_t i, Float4 y)
+        // Input samples 2j and 2j + 1 of both channels give output samples 4j to 4j + 3.
+        for (size_t j = 0; j < io.numSamples / 2; ++j)
         {
+            Float4 x0, x1;
+            if constexpr (planarIn)
+            {
+                const float a0 = io.in[0][2 * j], a1 = io.in[0][2 * j + 1], b0 = io.in[1][2 * j], b1 = io.in[1][2 * j + 1];
+                x0 = Float4 { a0, a0, b0, b0 };
+                x1 = Float4 { a1, a1, b1, b1 };
+            }
+            else
+            {
+                const Float4 v = load (io.inPairs[j]);
+                x0 = __builtin_shufflevector (v, v, 0, 0, 2, 2);
+                x1 = __builtin_shufflevector (v, v, 1, 1, 3, 3);
+            }
+
+            const Float4 y0 = branches.step (x0);
+            const Float4 y1 = branches.step (x1);
+            if constexpr (planarOut)
+            {
+                storePlanar (io.out[0] + 4 * j, __builtin_shufflevector (y0, y1, 0, 1, 4, 5));
+                storePlanar (io.out[1] + 4 * j, __builtin_shufflevector (y0, y1, 2, 3, 6, 7));
+            }
+            else
+            {
+                store (io.outPairs[2 * j], y0);
+                store (io.outPairs[2 * j + 1], y1);
+            }
+        }
+
+        // Only the host-rate input can be odd.
+        if (planarIn && io.numSamples % 2 != 0)
+        {
+            const size_t i = io.numSamples - 1;
+            const float a = io.in[0][i], b = io.in[1][i];
+            const Float4 y = branches.step (Float4 { a, a, b, b });
             if constexpr (planarOut)
             {
                 io.out[0][2 * i] = y[0];
@@ -129,24 +174,6 @@ namespace
             else
             {
                 store (io.outPairs[i], y);
-            }
-        };
-
-        if constexpr (planarIn)
-        {
-            for (size_t i = 0; i < io.numSamples; ++i)
-            {
-                const float a = io.in[0][i], b = io.in[1][i];
-                emit (i, branches.step (Float4 { a, a, b, b }));
-            }
-        }
-        else
-        {
-            for (size_t j = 0; j < io.numSamples / 2; ++j)
-            {
-                const Float4 v = load (io.inPairs[j]);
-                emit (2 * j, branches.step (__builtin_shufflevector (v, v, 0, 0, 2, 2)));
-                emit (2 * j + 1, branches.step (__builtin_shufflevector (v, v, 1, 1, 3, 3)));
             }
         }
 
@@ -161,57 +188,85 @@ namespace
         Float4 last = load (delayMemory);
         const Float4 half { 0.5f, 0.5f, 0.5f, 0.5f };
 
-        // Output sample i of both channels, in lanes 0 and 2: the direct branch's output
-        // plus the delayed branch's from one sample before, halved.
-        const auto next = [&] (size_t i)
+        // From input samples { a[2i], a[2i + 1], b[2i], b[2i + 1] }, output sample i of both
+        // channels in lanes 0 and 2: the direct branch's output plus the delayed branch's
+        // from one sample before, halved.
+        const auto outputFrom = [&] (Float4 v)
         {
-            Float4 v;
-            if constexpr (planarIn)
-                v = Float4 { io.in[0][2 * i], io.in[0][2 * i + 1], io.in[1][2 * i], io.in[1][2 * i + 1] };
-            else
-                v = load (io.inPairs[i]);
-
             const Float4 r = branches.step (v);
             const Float4 delayed = __builtin_shufflevector (last, last, 1, 1, 3, 3);
             last = r;
             return (delayed + r) * half;
         };
 
-        if constexpr (planarOut)
+        // Output samples 2j and 2j + 1 of both channels.
+        const auto outputPair = [&] (size_t j, Float4& o0, Float4& o1)
         {
-            if (thiran != nullptr)
+            if constexpr (planarIn)
             {
-                // y = x[n - 1] + alpha (x[n] - y[n - 1])
-                Float4 x1 = load (*thiran->input), y1 = load (*thiran->output);
-                for (size_t i = 0; i < io.numSamples; ++i)
-                {
-                    const Float4 x = next (i);
-                    const Float4 y = x1 + thiran->alpha * (x - y1);
-                    x1 = x;
-                    y1 = y;
-                    io.out[0][i] = y[0];
-                    io.out[1][i] = y[2];
-                }
-                store (*thiran->input, keepFirstChannel (x1, *thiran->input, io.bothChannels));
-                store (*thiran->output, keepFirstChannel (y1, *thiran->output, io.bothChannels));
+                const Float4 a = loadPlanar (io.in[0] + 4 * j), b = loadPlanar (io.in[1] + 4 * j);
+                o0 = outputFrom (__builtin_shufflevector (a, b, 0, 1, 4, 5));
+                o1 = outputFrom (__builtin_shufflevector (a, b, 2, 3, 6, 7));
             }
             else
             {
-                for (size_t i = 0; i < io.numSamples; ++i)
+                o0 = outputFrom (load (io.inPairs[2 * j]));
+                o1 = outputFrom (load (io.inPairs[2 * j + 1]));
+            }
+        };
+
+        if constexpr (planarOut)
+        {
+            // The host-rate end, through the fractional delay when there is one:
+            // y = x[n - 1] + alpha (x[n] - y[n - 1]).
+            Float4 x1 {}, y1 {};
+            if (thiran != nullptr)
+            {
+                x1 = load (*thiran->input);
+                y1 = load (*thiran->output);
+            }
+            const auto emit = [&] (size_t i, Float4 x)
+            {
+                Float4 y = x;
+                if (thiran != nullptr)
                 {
-                    const Float4 y = next (i);
-                    io.out[0][i] = y[0];
-                    io.out[1][i] = y[2];
+                    y = x1 + thiran->alpha * (x - y1);
+                    x1 = x;
+                    y1 = y;
                 }
+                io.out[0][i] = y[0];
+                io.out[1][i] = y[2];
+            };
+
+            for (size_t j = 0; j < io.numSamples / 2; ++j)
+            {
+                Float4 o0, o1;
+                outputPair (j, o0, o1);
+                emit (2 * j, o0);
+                emit (2 * j + 1, o1);
+            }
+            if (io.numSamples % 2 != 0)
+            {
+                const size_t i = io.numSamples - 1;
+                if constexpr (planarIn)
+                    emit (i, outputFrom (Float4 { io.in[0][2 * i], io.in[0][2 * i + 1], io.in[1][2 * i], io.in[1][2 * i + 1] }));
+                else
+                    emit (i, outputFrom (load (io.inPairs[i])));
+            }
+
+            if (thiran != nullptr)
+            {
+                store (*thiran->input, keepFirstChannel (x1, *thiran->input, io.bothChannels));
+                store (*thiran->output, keepFirstChannel (y1, *thiran->output, io.bothChannels));
             }
         }
         else
         {
             for (size_t j = 0; j < io.numSamples / 2; ++j)
             {
-                const Float4 a = next (2 * j);
-                const Float4 b = next (2 * j + 1);
-                store (io.outPairs[j], __builtin_shufflevector (a, b, 0, 4, 2, 6));
+                Float4 o0, o1;
+                outputPair (j, o0, o1);
+                store (io.outPairs[j], __builtin_shufflevector (o0, o1, 0, 4, 2, 6));
             }
         }
 
