@@ -1,6 +1,7 @@
 // The engine's speed at 48 kHz, stereo, in blocks of 512: the whole processBlock at each
-// oversampling factor, and the channel models alone, in vector lanes and sample by sample. Every benchmark reports "realtime",
-// seconds of audio processed per second of CPU (for the model: seconds at its own rate).
+// oversampling factor, and the channel models alone, in vector lanes and sample by sample. Both
+// report "realtime", seconds of audio processed per second of CPU (for the model: seconds at its
+// own rate). blockTimeSpread: the worst block against the median at 4x in blocks of 64.
 //
 //   vesk-q84d-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -9,8 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -128,6 +132,60 @@ void twoChannelModels (benchmark::State& state)
     state.SetLabel (std::to_string (factor) + "x, two models, one host block, busy, "
                     + (vectorLanes ? std::to_string (lanes) + " lanes" : "scalar reference"));
 }
+// This thread's processor time: a block's own cost, without the time another process held
+// the core.
+double threadMicroseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1.0e6 * static_cast<double> (now.tv_sec) + 1.0e-3 * static_cast<double> (now.tv_nsec);
+}
+
+// Every block of a run timed on its own (processor time), at 4x in blocks of 64 with the
+// busy setting: the worst block against the median one, what a host's deadline sees. One
+// oversampling change there and back in the run, so those blocks are among them.
+void blockTimeSpread (benchmark::State& state)
+{
+    constexpr int smallBlock = 64;
+    constexpr int blocksPerRun = 1500; // 2 s of audio
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto processor = std::make_unique<VeskSchematicPluginAudioProcessor>();
+    setControls (*processor, 2, true);
+    processor->prepareToPlay (sampleRate, smallBlock);
+
+    const auto programme = makeProgramme (smallBlock * blocksPerRun);
+    juce::AudioBuffer<float> buffer (numChannels, smallBlock);
+    juce::MidiBuffer midi;
+    std::vector<double> times (blocksPerRun);
+    double worstRatio = 0.0, medianMicroseconds = 0.0, worstMicroseconds = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < blocksPerRun; ++block)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, programme, ch, block * smallBlock, smallBlock);
+            if (block == blocksPerRun / 2)
+                setParameterFromPlainValue (processor->apvts, parameterIds::oversampling, 1.0f);
+            if (block == blocksPerRun / 2 + 1)
+                setParameterFromPlainValue (processor->apvts, parameterIds::oversampling, 2.0f);
+            const auto start = threadMicroseconds();
+            processor->processBlock (buffer, midi);
+            times[(size_t) block] = threadMicroseconds() - start;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        auto sorted = times;
+        std::sort (sorted.begin(), sorted.end());
+        medianMicroseconds = sorted[sorted.size() / 2];
+        worstMicroseconds = sorted.back();
+        worstRatio = worstMicroseconds / medianMicroseconds;
+    }
+
+    state.counters["median_us"] = medianMicroseconds;
+    state.counters["worst_us"] = worstMicroseconds;
+    state.counters["worst_over_median"] = worstRatio;
+    state.SetLabel ("4x stereo, busy, blocks of 64, one switch to 2x and back");
+}
 } // namespace
 
 BENCHMARK (processBlockAtFactor)
@@ -142,5 +200,7 @@ BENCHMARK (twoChannelModels)
     ->ArgNames ({ "factor", "lanes" })
     ->ArgsProduct ({ { 1, 4, 16 }, { 8, 4, 0 } })
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (blockTimeSpread)->Name ("blockTimeSpread")->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
