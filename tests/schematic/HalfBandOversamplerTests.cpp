@@ -105,7 +105,10 @@ struct ScalarChannel
     }
 };
 
-// Stages with branches of every length the lanes arrange: equal, and one longer direct branch.
+// Stages with the branch lengths of the framework's maximum-quality design (direct and
+// delayed sections: up 4 and 3, 3 and 2, then 2 and 2; down 3 and 3, 2 and 2, then 2 and
+// 1), so that every chain has stages run in pairs and alone, with equal branches and with
+// a longer direct one; the coefficients are arbitrary.
 OversamplerDesign designWith (int numStages)
 {
     OversamplerDesign design;
@@ -119,11 +122,12 @@ OversamplerDesign designWith (int numStages)
                 alpha.push_back (offset + 0.21f * (float) n + 0.01f * (float) s);
             return alpha;
         };
-        const int up = 4 - s % 3, down = 3 - s % 2;
-        stage.upDirect = sections (up, 0.08f);
-        stage.upDelayed = sections (up - (s % 2 == 0 ? 1 : 0), 0.13f);
-        stage.downDirect = sections (down, 0.1f);
-        stage.downDelayed = sections (down - (s % 2 == 0 ? 0 : 1), 0.15f);
+        const int upDirect[] = { 4, 3, 2, 2 }, upDelayed[] = { 3, 2, 2, 2 };
+        const int downDirect[] = { 3, 2, 2, 2 }, downDelayed[] = { 3, 2, 1, 1 };
+        stage.upDirect = sections (upDirect[s], 0.08f);
+        stage.upDelayed = sections (upDelayed[s], 0.13f);
+        stage.downDirect = sections (downDirect[s], 0.1f);
+        stage.downDelayed = sections (downDelayed[s], 0.15f);
         design.stages.push_back (stage);
     }
     design.hasFractionalDelay = numStages > 0;
