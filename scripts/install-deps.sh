@@ -13,6 +13,9 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # instruction counts of the engine benchmarks (callgrind), steady on a busy machine, and
+    # the static waveshaper the LV2 CPU comparison measures against
+    valgrind calf-plugins
     # the document parser (linked statically), and clang with libFuzzer for the fuzz targets
     libpugixml-dev clang libclang-rt-14-dev
     # hosts the built plug-in is checked in

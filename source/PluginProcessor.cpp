@@ -16,8 +16,6 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     for (int i = 0; i < presetParameterIds.size(); ++i)
         *rawValues[i] = apvts.getRawParameterValue (presetParameterIds[i]);
 
-    dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
-
     // The weak reference that a restore from a host thread hands to the message thread is
     // created here, once, rather than first on whichever thread restores.
     juce::WeakReference<VeskSchematicPluginAudioProcessor> { this };

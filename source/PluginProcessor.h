@@ -2,11 +2,13 @@
 
 #include <JuceHeader.h>
 
+#include "engine/DryWetBlend.h"
 #include "persistence/EditorSize.h"
 #include "persistence/FactoryPresets.h"
 #include "engine/Parameters.h"
 #include "persistence/UserPreset.h"
 #include "schematic/ChannelModel.h"
+#include "schematic/HalfBandOversampler.h"
 
 #include <array>
 #include <atomic>
@@ -78,8 +80,10 @@ private:
     // The mix parameter limited to 0..1.
     float mixFromParameter() const;
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 5> oversamplers;
-    juce::dsp::DryWetMixer<float> dryWetMixer { 2048 };
+    // The framework's oversampling filters and dry/wet blend, computed in vector lanes with
+    // the same bits (see engine/OversamplerDesign.h and engine/DryWetBlend.h).
+    std::array<schematic::HalfBandOversampler, 5> oversamplers;
+    DryWetBlend dryWetMixer;
     std::array<schematic::ChannelModel, 2> channelModels;
 
 public:

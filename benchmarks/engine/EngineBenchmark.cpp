@@ -1,56 +1,24 @@
 // The engine's speed at 48 kHz, stereo, in blocks of 512: the whole processBlock at each
-// oversampling factor, and the channel models alone, in vector lanes and sample by sample. Every benchmark reports "realtime",
-// seconds of audio processed per second of CPU (for the model: seconds at its own rate).
+// oversampling factor, and the channel models alone, in vector lanes and sample by sample. Both
+// report "realtime", seconds of audio processed per second of CPU (for the model: seconds at its
+// own rate). blockTimeSpread: the worst block against the median at 4x in blocks of 64.
 //
 //   vesk-q84d-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-#include "PluginProcessor.h"
+#include "BenchmarkProgramme.h"
 #include "schematic/ChannelPair.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int numChannels = 2;
-
-// Programme with some level in it: a low tone, a high tone and noise, different per channel.
-juce::AudioBuffer<float> makeProgramme (int length)
-{
-    juce::AudioBuffer<float> programme (numChannels, length);
-    juce::Random random (84);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < length; ++i)
-        {
-            const double t = i / sampleRate;
-            const double x = 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (80.0 + 20.0 * ch) * t)
-                           + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 3100.0 * t)
-                           + 0.05 * (random.nextDouble() - 0.5);
-            programme.setSample (ch, i, static_cast<float> (x));
-        }
-    return programme;
-}
-
-// Either the factory defaults (all bands at 0 dB, no depth) or a setting that keeps every
-// part of the circuit busy: drive, all three cells, the LDR. The busy one is the slower.
-void setControls (VeskSchematicPluginAudioProcessor& processor, int oversamplingChoice, bool busy)
-{
-    setParameterFromPlainValue (processor.apvts, parameterIds::oversampling, static_cast<float> (oversamplingChoice));
-    if (! busy)
-        return;
-
-    setParameterFromPlainValue (processor.apvts, parameterIds::drive, 0.45f);
-    setParameterFromPlainValue (processor.apvts, parameterIds::low, 3.0f);
-    setParameterFromPlainValue (processor.apvts, parameterIds::presence, -2.0f);
-    setParameterFromPlainValue (processor.apvts, parameterIds::air, 4.0f);
-    setParameterFromPlainValue (processor.apvts, parameterIds::opto, 0.6f);
-    setParameterFromPlainValue (processor.apvts, parameterIds::speed, 0.5f);
-    setParameterFromPlainValue (processor.apvts, parameterIds::mix, 0.8f);
-}
+using namespace benchmarkprogramme;
 
 void processBlockAtFactor (benchmark::State& state)
 {
@@ -164,6 +132,60 @@ void twoChannelModels (benchmark::State& state)
     state.SetLabel (std::to_string (factor) + "x, two models, one host block, busy, "
                     + (vectorLanes ? std::to_string (lanes) + " lanes" : "scalar reference"));
 }
+// This thread's processor time: a block's own cost, without the time another process held
+// the core.
+double threadMicroseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1.0e6 * static_cast<double> (now.tv_sec) + 1.0e-3 * static_cast<double> (now.tv_nsec);
+}
+
+// Every block of a run timed on its own (processor time), at 4x in blocks of 64 with the
+// busy setting: the worst block against the median one, what a host's deadline sees. One
+// oversampling change there and back in the run, so those blocks are among them.
+void blockTimeSpread (benchmark::State& state)
+{
+    constexpr int smallBlock = 64;
+    constexpr int blocksPerRun = 1500; // 2 s of audio
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto processor = std::make_unique<VeskSchematicPluginAudioProcessor>();
+    setControls (*processor, 2, true);
+    processor->prepareToPlay (sampleRate, smallBlock);
+
+    const auto programme = makeProgramme (smallBlock * blocksPerRun);
+    juce::AudioBuffer<float> buffer (numChannels, smallBlock);
+    juce::MidiBuffer midi;
+    std::vector<double> times (blocksPerRun);
+    double worstRatio = 0.0, medianMicroseconds = 0.0, worstMicroseconds = 0.0;
+
+    for (auto _ : state)
+    {
+        for (int block = 0; block < blocksPerRun; ++block)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                buffer.copyFrom (ch, 0, programme, ch, block * smallBlock, smallBlock);
+            if (block == blocksPerRun / 2)
+                setParameterFromPlainValue (processor->apvts, parameterIds::oversampling, 1.0f);
+            if (block == blocksPerRun / 2 + 1)
+                setParameterFromPlainValue (processor->apvts, parameterIds::oversampling, 2.0f);
+            const auto start = threadMicroseconds();
+            processor->processBlock (buffer, midi);
+            times[(size_t) block] = threadMicroseconds() - start;
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        auto sorted = times;
+        std::sort (sorted.begin(), sorted.end());
+        medianMicroseconds = sorted[sorted.size() / 2];
+        worstMicroseconds = sorted.back();
+        worstRatio = worstMicroseconds / medianMicroseconds;
+    }
+
+    state.counters["median_us"] = medianMicroseconds;
+    state.counters["worst_us"] = worstMicroseconds;
+    state.counters["worst_over_median"] = worstRatio;
+    state.SetLabel ("4x stereo, busy, blocks of 64, one switch to 2x and back");
+}
 } // namespace
 
 BENCHMARK (processBlockAtFactor)
@@ -178,5 +200,7 @@ BENCHMARK (twoChannelModels)
     ->ArgNames ({ "factor", "lanes" })
     ->ArgsProduct ({ { 1, 4, 16 }, { 8, 4, 0 } })
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (blockTimeSpread)->Name ("blockTimeSpread")->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 #include "schematic/ChannelPair.h"
 
-#include "engine/InputBounds.h"
+#include "engine/SamplePasses.h"
 
 #include <utility>
 
@@ -18,11 +18,11 @@ void smoothMeter (std::atomic<float>& meter, float keep, float add)
 
 float peakOf (const juce::AudioBuffer<float>& buffer, int channel, int numSamples)
 {
-    return inputBounds::boundedPeak (buffer.getReadPointer (channel), numSamples);
+    return samplePasses::boundedPeak (buffer.getReadPointer (channel), static_cast<size_t> (numSamples));
 }
 
 // The up-sampled block through the circuit, both channels' models side by side.
-void runChannelModels (juce::dsp::AudioBlock<float>& upsampled,
+void runChannelModels (float* const* upsampled, size_t numSamples,
                        std::array<schematic::ChannelModel, 2>& models,
                        size_t numModelledChannels,
                        const schematic::ChannelControls& controls,
@@ -32,10 +32,12 @@ void runChannelModels (juce::dsp::AudioBlock<float>& upsampled,
         return;
 
     schematic::ChannelModel* const channelModels[2] = { &models[0], &models[1] };
-    float* const samples[2] = { upsampled.getChannelPointer (0),
-                                numModelledChannels > 1 ? upsampled.getChannelPointer (1) : nullptr };
-    schematic::processChannels (channelModels, samples, numModelledChannels, upsampled.getNumSamples(), controls, readings);
+    float* const samples[2] = { upsampled[0], numModelledChannels > 1 ? upsampled[1] : nullptr };
+    schematic::processChannels (channelModels, samples, numModelledChannels, numSamples, controls, readings);
 }
+
+// Channels of the block path at most: the buses are mono or stereo.
+constexpr size_t mostChannels = 8;
 } // namespace
 
 void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -54,12 +56,11 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     if (outs < 1 || numSamples < 1)
         return;
 
-    const float inputPeakLeft = peakOf (buffer, 0, numSamples);
-    const float inputPeakRight = outs >= 2 ? peakOf (buffer, 1, numSamples) : inputPeakLeft;
-
     // Power off, or a host that never prepared: the block passes untouched.
     if (powerParam->load() < 0.5f || currentBlockSize < 1)
     {
+        const float inputPeakLeft = peakOf (buffer, 0, numSamples);
+        const float inputPeakRight = outs >= 2 ? peakOf (buffer, 1, numSamples) : inputPeakLeft;
         smoothMeter (inputLevelLeft, 0.76f, 0.24f * inputPeakLeft);
         smoothMeter (outputLevelLeft, 0.76f, 0.24f * inputPeakLeft);
         smoothMeter (inputLevelRight, 0.76f, 0.24f * inputPeakRight);
@@ -70,7 +71,7 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     }
 
     updateOversamplingSelection (oversamplingChoiceFromParameter());
-    auto& oversampler = *oversamplers[static_cast<size_t> (currentOversamplingIndex)];
+    auto& oversampler = oversamplers[static_cast<size_t> (currentOversamplingIndex)];
 
     dryWetMixer.setWetMixProportion (mixFromParameter());
     if (std::exchange (mixerAtRest, false))
@@ -98,27 +99,47 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
 
     // The oversamplers and the mixer were sized for the prepared channels and block size;
     // a longer block than promised runs in pieces rather than past their buffers.
-    const auto numChannels = juce::jmin (static_cast<size_t> (numBufferChannels), oversampler.numChannels);
-    auto wholeBlock = juce::dsp::AudioBlock<float> (buffer).getSubsetChannelBlock (0, numChannels);
+    const auto numChannels = std::min ({ static_cast<size_t> (numBufferChannels), oversampler.getNumChannels(), mostChannels });
+    float* const* channels = buffer.getArrayOfWritePointers();
+
     // Both paths see the bounded input: the dry one too, since the mixer's 0 x NaN would
-    // still be NaN at mix 100 %. Identical to the input for every real signal.
-    inputBounds::boundSamples (wholeBlock);
+    // still be NaN at mix 100 %. Identical to the input for every real signal. The input
+    // meters read the same bounded samples.
+    float inputPeaks[2] = {};
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        const float peak = samplePasses::boundInPlace (channels[channel], static_cast<size_t> (numSamples));
+        if (channel < 2)
+            inputPeaks[channel] = peak;
+    }
+    for (size_t channel = numChannels; channel < std::min<size_t> (2, static_cast<size_t> (outs)); ++channel)
+        inputPeaks[channel] = peakOf (buffer, static_cast<int> (channel), numSamples);
+
     schematic::RunReadings readings;
+    float outputPeaks[2] = {};
 
     for (int start = 0; start < numSamples; start += currentBlockSize)
     {
-        const auto length = static_cast<size_t> (juce::jmin (currentBlockSize, numSamples - start));
-        auto block = wholeBlock.getSubBlock (static_cast<size_t> (start), length);
+        const int length = juce::jmin (currentBlockSize, numSamples - start);
+        float* piece[mostChannels];
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            piece[channel] = channels[channel] + start;
 
-        dryWetMixer.pushDrySamples (block);
-        auto upsampled = oversampler.processSamplesUp (block);
-        runChannelModels (upsampled, channelModels, juce::jmin (numModelledChannels, numChannels), controls, readings);
-        oversampler.processSamplesDown (block);
-        dryWetMixer.mixWetSamples (block);
+        dryWetMixer.pushDrySamples (piece, static_cast<int> (numChannels), length);
+        float* const* upsampled = oversampler.processUp (piece, numChannels, static_cast<size_t> (length));
+        runChannelModels (upsampled, static_cast<size_t> (length) * oversampler.getFactor(), channelModels,
+                          std::min (numModelledChannels, numChannels), controls, readings);
+        oversampler.processDown (piece, numChannels, static_cast<size_t> (length));
+        dryWetMixer.mixWetSamples (piece, static_cast<int> (numChannels), length, outputPeaks);
     }
 
-    const float outputPeakLeft = peakOf (buffer, 0, numSamples);
-    const float outputPeakRight = outs >= 2 ? peakOf (buffer, 1, numSamples) : outputPeakLeft;
+    for (size_t channel = numChannels; channel < std::min<size_t> (2, static_cast<size_t> (outs)); ++channel)
+        outputPeaks[channel] = peakOf (buffer, static_cast<int> (channel), numSamples);
+
+    const float inputPeakLeft = inputPeaks[0];
+    const float inputPeakRight = outs >= 2 ? inputPeaks[1] : inputPeakLeft;
+    const float outputPeakLeft = outputPeaks[0];
+    const float outputPeakRight = outs >= 2 ? outputPeaks[1] : outputPeakLeft;
 
     smoothMeter (inputLevelLeft, 0.76f, 0.24f * inputPeakLeft);
     smoothMeter (outputLevelLeft, 0.76f, 0.24f * outputPeakLeft);

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/OversamplerDesign.h"
 
 // The five oversamplers, the choice between them, the dry path's delay and the latency
 // and tail the host is told about.
@@ -6,25 +7,6 @@
 namespace
 {
 constexpr int numOversamplingChoices = 5;
-
-std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int choice, size_t numChannels)
-{
-    using Oversampling = juce::dsp::Oversampling<float>;
-
-    if (choice == 0)
-    {
-        // 1x: one pass-through stage, so the block path is the same at every factor.
-        auto oversampler = std::make_unique<Oversampling> (numChannels);
-        oversampler->clearOversamplingStages();
-        oversampler->addDummyOversamplingStage();
-        oversampler->setUsingIntegerLatency (true);
-        return oversampler;
-    }
-
-    // Half-band polyphase IIR stages at maximum quality, with a whole-sample latency.
-    return std::make_unique<Oversampling> (numChannels, static_cast<size_t> (choice),
-                                           Oversampling::filterHalfBandPolyphaseIIR, true, true);
-}
 } // namespace
 
 int VeskSchematicPluginAudioProcessor::oversamplingChoiceFromParameter() const
@@ -44,18 +26,19 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     currentSampleRate = sampleRate;
     currentBlockSize = juce::jmax (1, samplesPerBlock);
 
-    const auto numChannels = static_cast<juce::uint32> (juce::jmax (1, getTotalNumOutputChannels()));
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (currentBlockSize), numChannels };
+    const int numChannels = juce::jmax (1, getTotalNumOutputChannels());
 
+    // Choice c: c half-band stages at maximum quality with a whole-sample latency; 1x is a
+    // pass-through, so the block path is the same at every factor.
     for (int choice = 0; choice < numOversamplingChoices; ++choice)
     {
-        auto oversampler = makeOversampler (choice, numChannels);
-        oversampler->initProcessing (static_cast<size_t> (currentBlockSize));
-        oversampler->reset();
-        oversamplers[static_cast<size_t> (choice)] = std::move (oversampler);
+        const bool prepared = oversamplers[static_cast<size_t> (choice)].prepare (oversamplerDesign::halfBandAtMaximumQuality (choice),
+                                                                                static_cast<size_t> (numChannels),
+                                                                                static_cast<size_t> (currentBlockSize));
+        jassertquiet (prepared);
     }
 
-    dryWetMixer.prepare (spec);
+    dryWetMixer.prepare (sampleRate, numChannels, currentBlockSize);
     mixerAtRest = true;
 
     // Forces the selection below, whatever was active before.
@@ -72,8 +55,7 @@ void VeskSchematicPluginAudioProcessor::releaseResources()
     mixerAtRest = true;
 
     for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+        oversampler.reset();
 
     for (auto& model : channelModels)
         model.reset();
@@ -89,7 +71,7 @@ void VeskSchematicPluginAudioProcessor::updateOversamplingSelection (int choice)
         return;
 
     currentOversamplingIndex = choice;
-    auto& oversampler = *oversamplers[static_cast<size_t> (choice)];
+    auto& oversampler = oversamplers[static_cast<size_t> (choice)];
 
     oversampler.reset();
     dryWetMixer.reset();
@@ -99,10 +81,10 @@ void VeskSchematicPluginAudioProcessor::updateOversamplingSelection (int choice)
     // float sum can land a hair off it, so the dry path and the host get the rounded
     // number and the dry delay is exact.
     const int latency = juce::roundToInt (oversampler.getLatencyInSamples());
-    dryWetMixer.setWetLatency (static_cast<float> (latency));
+    dryWetMixer.setWetLatency (latency);
     setLatencySamples (latency);
 
-    const double modelRate = currentSampleRate * static_cast<double> (oversampler.getOversamplingFactor());
+    const double modelRate = currentSampleRate * static_cast<double> (oversampler.getFactor());
     for (auto& model : channelModels)
         model.prepare (modelRate);
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <time.h>
 
 namespace lilvhost
 {
@@ -25,6 +26,14 @@ namespace
 
     // Room for every parameter's patch:Set in one block, whatever the description asks.
     constexpr size_t smallestEventBufferBytes = 16384;
+
+    // This thread's processor time: what a run call costs, however busy the machine.
+    std::chrono::nanoseconds threadTime()
+    {
+        timespec now {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds (now.tv_sec) + std::chrono::nanoseconds (now.tv_nsec);
+    }
 
     struct NodeOwner
     {
@@ -486,7 +495,9 @@ void Instance::runBlock (const float* const* input, float* const* output, int fr
     for (size_t c = 0; c < inputBuffers.size(); ++c)
         std::copy (input[c], input[c] + frames, inputBuffers[c].begin());
 
+    const auto before = threadTime();
     lilv_instance_run (instance, static_cast<uint32_t> (frames));
+    runTime += threadTime() - before;
 
     for (size_t c = 0; c < outputBuffers.size(); ++c)
         std::copy (outputBuffers[c].begin(), outputBuffers[c].begin() + frames, output[c]);
@@ -556,6 +567,17 @@ hosttest::Audio Instance::process (const hosttest::Audio& input, int blockLength
     }
 
     return output;
+}
+
+bool Instance::setControl (const std::string& symbol, float value)
+{
+    for (auto& control : controls)
+        if (control->isInput && control->symbol == symbol)
+        {
+            control->value = value;
+            return true;
+        }
+    return false;
 }
 
 float Instance::latency() const

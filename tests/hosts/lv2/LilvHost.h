@@ -7,6 +7,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,13 @@ public:
     // The value of the latency output port (lv2:reportsLatency), or -1 without one.
     float latency() const;
 
+    // Sets a control input port by its symbol, as a host's generic controls do. Returns
+    // false when there is no such port.
+    bool setControl (const std::string& symbol, float value);
+
+    // The processor time this thread spent inside the plug-in's run calls so far.
+    std::chrono::nanoseconds timeInRun() const { return runTime; }
+
     // The plain values the plug-in reported through patch:Set on its output sequence.
     const std::map<std::string, float>& reportedParameters() const { return reported; }
 
@@ -153,6 +161,7 @@ private:
 
     std::vector<std::pair<LV2_URID, float>> pendingChanges;
     std::map<std::string, float> reported;
+    std::chrono::nanoseconds runTime {};
 
     int32_t optionMinBlock = 1, optionMaxBlock, optionNominalBlock, optionSequenceSize;
     float optionSampleRate;
