@@ -130,7 +130,7 @@ TEST (ToneBurst, theLampMeterIsTheTracedLightAsTheProcessorSmoothsIt)
 
 TEST (ToneBurst, theOutputScaleHoldsEveryTraceWithRoomAbove)
 {
-    // At the default gain the burst reaches about 0 dBFS, where a fixed scale's top edge was.
+    // A scale fixed at -60..+6 dBFS put louder settings' traces on or past its top edge.
     auto processor = processorWith ({});
     analyze::Measurements measured;
     measured.bursts.resize (1);
@@ -144,10 +144,9 @@ TEST (ToneBurst, theOutputScaleHoldsEveryTraceWithRoomAbove)
                 loudest = std::max (loudest, level);
         return (double) loudest;
     };
-    EXPECT_GT (loudestOf (measured), -1.0);
-
-    // Measured, then the same trace 30 dB quieter and 9 dB louder.
-    for (const float shiftDb : { 0.0f, -30.0f, 9.0f })
+    // Measured (about -6 dBFS at the defaults), then the same trace 30 dB quieter and 9 and
+    // 15 dB louder.
+    for (const float shiftDb : { 0.0f, -30.0f, 9.0f, 15.0f })
     {
         auto m = measured;
         for (auto& level : m.bursts[0].envelopeDb)
