@@ -1,5 +1,7 @@
 #include "Measurements.h"
 
+#include "LightProbe.h"
+
 #include "PluginProcessor.h"
 #include "ProcessorSetup.h"
 #include "SignalAnalysis.h"
@@ -67,7 +69,8 @@ namespace
         float previous = 0.0f;
     };
 
-    juce::Result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, render::RenderResult& output)
+    juce::Result run (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input, render::RenderResult& output,
+                      int blockSize = analysisBlockSize)
     {
         // Every measurement starts with the meters at rest, as in a new instance, so that one
         // measurement's last readings do not show at the start of the next.
@@ -76,7 +79,7 @@ namespace
             plugin->gainReductionDb.store (0.0f);
             plugin->lampLevel.store (0.0f);
         }
-        return render::renderThrough (processor, input, analysisRate, analysisBlockSize, true, output, {}, false);
+        return render::renderThrough (processor, input, analysisRate, blockSize, true, output, {}, false);
     }
 
     // The meter's reading after the last block that ends at or before `sample`.
@@ -89,27 +92,18 @@ namespace
         return found;
     }
 
-    // The first time (in seconds, interpolated between blocks) from `fromSample` on at which
-    // the lamp reading crosses `level` in the given direction; NaN when it never does.
-    double crossingSeconds (const std::vector<render::MeterReading>& meters, int fromSample, float level, bool rising)
+    // The first time (in seconds, interpolated between samples) from `fromSample` on at which
+    // the light crosses `level` in the given direction; NaN when it never does.
+    double crossingSeconds (const std::vector<float>& light, int fromSample, float level, bool rising)
     {
-        const render::MeterReading* before = nullptr;
-        for (const auto& reading : meters)
+        for (size_t i = (size_t) std::max (1, fromSample); i < light.size(); ++i)
         {
-            if (reading.endSample < fromSample)
-            {
-                before = &reading;
+            const bool crossed = rising ? light[i] >= level : light[i] <= level;
+            if (! crossed)
                 continue;
-            }
-            const bool crossed = rising ? reading.lampLevel >= level : reading.lampLevel <= level;
-            if (crossed)
-            {
-                if (before == nullptr || before->lampLevel == reading.lampLevel)
-                    return reading.endSample / analysisRate;
-                const double t = (level - before->lampLevel) / (double) (reading.lampLevel - before->lampLevel);
-                return (before->endSample + juce::jlimit (0.0, 1.0, t) * (reading.endSample - before->endSample)) / analysisRate;
-            }
-            before = &reading;
+            const float previous = light[i - 1];
+            const double t = previous == light[i] ? 1.0 : (level - previous) / (double) (light[i] - previous);
+            return ((double) (i - 1) + juce::jlimit (0.0, 1.0, t)) / analysisRate;
         }
         return std::numeric_limits<double>::quiet_NaN();
     }
@@ -235,7 +229,7 @@ juce::Result measureTransfer (juce::AudioProcessor& processor, std::vector<Trans
     return juce::Result::ok();
 }
 
-juce::Result measureBurst (juce::AudioProcessor& processor, float speed, BurstTrace& trace)
+juce::Result measureBurst (juce::AudioProcessor& processor, float speed, BurstTrace& trace, int blockSize)
 {
     trace = {};
     trace.speed = speed;
@@ -255,7 +249,9 @@ juce::Result measureBurst (juce::AudioProcessor& processor, float speed, BurstTr
     writeSine (input.getWritePointer (0, before), burst, burstFrequency, analysisRate, amplitudeFor (burstLevelDb), phase);
 
     render::RenderResult output;
-    if (auto result = run (processor, input, output); result.failed())
+    if (auto result = run (processor, input, output, blockSize); result.failed())
+        return result;
+    if (auto result = traceLight (processor, input, analysisRate, trace.light); result.failed())
         return result;
 
     const int frame = samplesFor (envelopeFrameSeconds);
@@ -270,14 +266,14 @@ juce::Result measureBurst (juce::AudioProcessor& processor, float speed, BurstTr
 
     // Time constants of the light on the cell: the rise to 63% of its level at the burst's
     // end, and the fall from half that level by a further factor e.
-    const auto* atEnd = readingAt (trace.meters, before + burst);
-    if (atEnd != nullptr && atEnd->lampLevel > 0.01f)
+    const int end = before + burst;
+    if (end - 1 < (int) trace.light.size() && trace.light[(size_t) (end - 1)] > 1.0e-4f)
     {
-        const float top = atEnd->lampLevel;
-        const double rise = crossingSeconds (trace.meters, before, top * (1.0f - std::exp (-1.0f)), true);
+        const float top = trace.light[(size_t) (end - 1)];
+        const double rise = crossingSeconds (trace.light, before, top * (1.0f - std::exp (-1.0f)), true);
         trace.riseMs = 1000.0 * (rise - trace.burstStartSeconds);
-        const double half = crossingSeconds (trace.meters, before + burst, top * 0.5f, false);
-        const double further = crossingSeconds (trace.meters, before + burst, top * 0.5f * std::exp (-1.0f), false);
+        const double half = crossingSeconds (trace.light, end, top * 0.5f, false);
+        const double further = crossingSeconds (trace.light, end, top * 0.5f * std::exp (-1.0f), false);
         trace.decayMs = 1000.0 * (further - half);
     }
     return juce::Result::ok();

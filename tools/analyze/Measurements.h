@@ -46,9 +46,10 @@ struct BurstTrace
     double burstStartSeconds = 0.0, burstEndSeconds = 0.0;
     double frameSeconds = 0.0;
     std::vector<float> envelopeDb;                // output peak-equivalent level per frame
-    std::vector<render::MeterReading> meters;     // lamp and gain reduction per block
-    double riseMs = std::numeric_limits<double>::quiet_NaN();  // lamp to 63% of its level at the burst's end
-    double decayMs = std::numeric_limits<double>::quiet_NaN(); // time constant of the lamp's fall after it
+    std::vector<float> light;                     // the LDR's light per sample
+    std::vector<render::MeterReading> meters;     // lamp meter and gain reduction per block
+    double riseMs = std::numeric_limits<double>::quiet_NaN();  // light to 63% of its level at the burst's end
+    double decayMs = std::numeric_limits<double>::quiet_NaN(); // time constant of the light's fall after it
 };
 
 struct AliasSpectrum
@@ -75,7 +76,8 @@ using StageReport = std::function<void (const juce::String& stage)>;
 juce::Result measureResponse (juce::AudioProcessor& processor, double inputDb, ResponseCurve& curve);
 juce::Result measureHarmonics (juce::AudioProcessor& processor, double inputDb, Harmonics& harmonics);
 juce::Result measureTransfer (juce::AudioProcessor& processor, std::vector<TransferPoint>& points);
-juce::Result measureBurst (juce::AudioProcessor& processor, float speed, BurstTrace& trace);
+// The block size changes the meters only, never the light and the times read from it.
+juce::Result measureBurst (juce::AudioProcessor& processor, float speed, BurstTrace& trace, int blockSize = analysisBlockSize);
 juce::Result measureAliasing (juce::AudioProcessor& processor, int factorIndex, AliasSpectrum& spectrum);
 
 // Levels of the response curves, in dBFS.

@@ -168,14 +168,9 @@ namespace
         const double length = m.bursts.front().frameSeconds * (double) m.bursts.front().envelopeDb.size();
         auto upper = bounds.removeFromTop (bounds.getHeight() * 0.5f);
 
-        double loudest = -std::numeric_limits<double>::infinity();
-        for (const auto& trace : m.bursts)
-            for (const auto level : trace.envelopeDb)
-                loudest = std::max (loudest, (double) level);
-        // Room above the loudest trace for the legend, which covers the plot's top sixth.
-        const auto top = levelAxisTop (loudest, 12.0, 6.0);
+        const auto [lowDb, highDb] = burstLevelRange (m);
         PlotFrame envelope (upper.withTrimmedBottom (-10.0f), "Tone burst: 1 kHz at -6 dBFS for 1 s",
-                            linearAxis (0.0, length, "", 0.5, 1), linearAxis (top - 66.0, top, "output (dBFS)", 12.0));
+                            linearAxis (0.0, length, "", 0.5, 1), linearAxis (lowDb, highDb, "output (dBFS)", 12.0));
         envelope.drawBackground (g);
         juce::StringArray names;
         for (size_t i = 0; i < m.bursts.size(); ++i)
@@ -197,22 +192,33 @@ namespace
             for (const auto& reading : trace.meters)
                 largestReduction = std::max (largestReduction, std::ceil ((double) reading.gainReductionDb));
         PlotFrame meters (bounds.withTrimmedTop (-6.0f), "", linearAxis (0.0, length, "time (s)", 0.5, 1),
-                          linearAxis (0.0, 1.0, "lamp (light)", 0.25, 2),
+                          linearAxis (0.0, 1.0, "light on the LDR", 0.25, 2),
                           linearAxis (0.0, largestReduction, "GR (dB)", largestReduction > 12 ? 3.0 : 1.0));
         meters.drawBackground (g);
         for (size_t i = 0; i < m.bursts.size(); ++i)
         {
+            // The light at the end of each envelope frame: enough points for the chart.
+            const auto& trace = m.bursts[i];
+            const auto frame = (size_t) std::max (1, juce::roundToInt (trace.frameSeconds * analysisRate));
+            std::vector<double> lightTimes, light;
+            for (size_t s = frame - 1; s < trace.light.size(); s += frame)
+            {
+                lightTimes.push_back ((double) (s + 1) / analysisRate);
+                light.push_back (trace.light[s]);
+            }
             std::vector<double> ts, lamp, reduction;
-            for (const auto& reading : m.bursts[i].meters)
+            for (const auto& reading : trace.meters)
             {
                 ts.push_back (reading.endSample / analysisRate);
                 lamp.push_back (reading.lampLevel);
                 reduction.push_back (reading.gainReductionDb);
             }
-            meters.drawCurve (g, ts, lamp, style::series[i], 1.6f);
+            meters.drawCurve (g, lightTimes, light, style::series[i], 1.6f);
+            meters.drawCurve (g, ts, lamp, style::series[i].withMultipliedAlpha (0.45f), 1.0f);
             meters.drawCurve (g, ts, reduction, style::series[i], 1.2f, true, true);
         }
-        meters.drawLegend (g, { "lamp", "gain reduction (right)" }, { style::print, style::print }, { false, true });
+        meters.drawLegend (g, { "light", "lamp meter (per block)", "gain reduction (right)" },
+                           { style::print, style::print.withMultipliedAlpha (0.45f), style::print }, { false, false, true });
     }
 
     void drawAliasing (juce::Graphics& g, juce::Rectangle<float> bounds, const Measurements& m)
@@ -298,6 +304,19 @@ namespace
         g.fillRect (area.removeFromTop (10.0f).removeFromBottom (1.0f));
     }
 } // namespace
+
+std::pair<double, double> burstLevelRange (const Measurements& measurements)
+{
+    // 72 dB on 12 dB lines, the top at least 12 dB above the loudest frame so that the
+    // trace stays clear of the frame's edge and of the legend along it.
+    constexpr double step = 12.0, span = 72.0, headroom = 12.0;
+    double loudest = -std::numeric_limits<double>::infinity();
+    for (const auto& trace : measurements.bursts)
+        for (const auto level : trace.envelopeDb)
+            loudest = std::max (loudest, (double) level);
+    const double high = levelAxisTop (loudest, headroom, step);
+    return { high - span, high };
+}
 
 juce::Image drawSheet (const SheetHeading& heading, const Measurements& measurements)
 {

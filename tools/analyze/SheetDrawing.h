@@ -17,6 +17,10 @@ struct SheetHeading
     juce::String version;  // the tool's name and version
 };
 
+// The tone-burst chart's output scale in dBFS, low and high: chosen from the traces, so
+// that every one of them lies inside with room above for the legend.
+std::pair<double, double> burstLevelRange (const Measurements& measurements);
+
 // The five charts and a table of the figures, sheetWidth × sheetHeight pixels.
 juce::Image drawSheet (const SheetHeading& heading, const Measurements& measurements);
 
