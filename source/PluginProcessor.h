@@ -4,6 +4,8 @@
 
 #include "persistence/EditorSize.h"
 #include "persistence/FactoryPresets.h"
+#include "engine/BlockParameters.h"
+#include "engine/ParameterGuards.h"
 #include "engine/Parameters.h"
 #include "persistence/UserPreset.h"
 #include "schematic/ChannelModel.h"
@@ -72,11 +74,13 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    // Made after the tree, so that a value a host sends is checked before the tree reads it.
+    parameterGuards::NonFiniteValueGuard nonFiniteValueGuard { getParameters() };
+    BlockParameterReader blockParameters { apvts };
+
     void updateOversamplingSelection (int choice);
     // The oversampling parameter as a choice 0..4 (rounded half to even).
     int oversamplingChoiceFromParameter() const;
-    // The mix parameter limited to 0..1.
-    float mixFromParameter() const;
 
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 5> oversamplers;
     juce::dsp::DryWetMixer<float> dryWetMixer { 2048 };
