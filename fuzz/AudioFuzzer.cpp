@@ -3,12 +3,15 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Random preparations, block sizes, channel counts, settings and oversampling factors through
-// processBlock, with input that holds NaN, infinities, huge and denormal samples: no crash
-// and no sanitizer report; and once the bad samples have passed, every output sample and meter
-// reading is finite again.
+// processBlock, with input that holds NaN, infinities, huge and denormal samples and parameter
+// values of any bit pattern: no crash and no sanitizer report; every parameter stays finite and
+// in range; and once the bad samples have passed, every output sample and meter reading is
+// finite again.
 
 namespace
 {
@@ -26,6 +29,27 @@ float sampleFrom (FuzzedDataProvider& input)
     }
 }
 
+// Any float at all, NaN and infinities with every payload and sign included.
+float anyFloat (FuzzedDataProvider& input)
+{
+    const auto bits = input.ConsumeIntegral<std::uint32_t>();
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+// Text as a user types it into a host ("nan", "1e30", "-inf%"), in plain ASCII.
+juce::String asciiText (FuzzedDataProvider& input)
+{
+    auto text = input.ConsumeRandomLengthString (24);
+    for (auto& c : text)
+        c = static_cast<char> (32 + (static_cast<unsigned char> (c) % 95));
+    return juce::String (text);
+}
+
+// A change as a host or the user makes it: a plain value in range (a preset, the editor), any
+// normalised value (VST3 automation), any plain value (an LV2 patch:Set, converted through the
+// range as the wrapper does) or any text the host asks the parameter to read.
 void changeSettings (VeskSchematicPluginAudioProcessor& processor, FuzzedDataProvider& input)
 {
     const int numChanges = input.ConsumeIntegralInRange (0, 4);
@@ -33,8 +57,21 @@ void changeSettings (VeskSchematicPluginAudioProcessor& processor, FuzzedDataPro
     for (int i = 0; i < numChanges; ++i)
     {
         const auto& id = presetParameterIds[input.ConsumeIntegralInRange (0, presetParameterIds.size() - 1)];
-        const auto& range = processor.apvts.getParameter (id)->getNormalisableRange();
-        setParameterFromPlainValue (processor.apvts, id, input.ConsumeFloatingPointInRange (range.start, range.end));
+        auto& parameter = *processor.apvts.getParameter (id);
+        const auto& range = parameter.getNormalisableRange();
+
+        switch (input.ConsumeIntegralInRange (0, 3))
+        {
+            case 0: setParameterFromPlainValue (processor.apvts, id, input.ConsumeFloatingPointInRange (range.start, range.end)); break;
+            case 1: parameter.setValueNotifyingHost (anyFloat (input)); break;
+            case 2: parameter.setValueNotifyingHost (parameter.convertTo0to1 (anyFloat (input))); break;
+            default: parameter.setValueNotifyingHost (parameter.getValueForText (asciiText (input))); break;
+        }
+
+        // What the host reads back and what the signal path reads are finite and in range.
+        const float normalised = parameter.getValue();
+        fuzzing::require (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f);
+        fuzzing::requireParametersWithinTheirRanges (processor);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "engine/DryWetBlend.h"
 #include "persistence/EditorSize.h"
 #include "persistence/FactoryPresets.h"
+#include "engine/BlockParameters.h"
+#include "engine/ParameterGuards.h"
 #include "engine/Parameters.h"
 #include "persistence/UserPreset.h"
 #include "schematic/ChannelModel.h"
@@ -74,11 +76,13 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
+    // Made after the tree, so that a value a host sends is checked before the tree reads it.
+    parameterGuards::NonFiniteValueGuard nonFiniteValueGuard { getParameters() };
+    BlockParameterReader blockParameters { apvts };
+
     void updateOversamplingSelection (int choice);
     // The oversampling parameter as a choice 0..4 (rounded half to even).
     int oversamplingChoiceFromParameter() const;
-    // The mix parameter limited to 0..1.
-    float mixFromParameter() const;
 
     // The framework's oversampling filters and dry/wet blend, computed in vector lanes with
     // the same bits (see engine/OversamplerDesign.h and engine/DryWetBlend.h).

@@ -56,8 +56,10 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     if (outs < 1 || numSamples < 1)
         return;
 
+    const auto parameters = blockParameters.read();
+
     // Power off, or a host that never prepared: the block passes untouched.
-    if (powerParam->load() < 0.5f || currentBlockSize < 1)
+    if (parameters.power < 0.5f || currentBlockSize < 1)
     {
         const float inputPeakLeft = peakOf (buffer, 0, numSamples);
         const float inputPeakRight = outs >= 2 ? peakOf (buffer, 1, numSamples) : inputPeakLeft;
@@ -70,10 +72,10 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
         return;
     }
 
-    updateOversamplingSelection (oversamplingChoiceFromParameter());
+    updateOversamplingSelection (oversamplingChoiceFrom (parameters.oversampling, currentOversamplingIndex));
     auto& oversampler = oversamplers[static_cast<size_t> (currentOversamplingIndex)];
 
-    dryWetMixer.setWetMixProportion (mixFromParameter());
+    dryWetMixer.setWetMixProportion (parameters.mix);
     if (std::exchange (mixerAtRest, false))
     {
         // Nothing was pushed since the last reset, so resetting again only sets the gains to
@@ -83,17 +85,17 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     }
 
     schematic::ControlValues values;
-    values.inputDb = inputParam->load();
-    values.drive = driveParam->load();
-    values.lowDb = lowParam->load();
-    values.presenceDb = presenceParam->load();
-    values.airDb = airParam->load();
-    values.opto = optoParam->load();
-    values.outputDb = outputParam->load();
+    values.inputDb = parameters.input;
+    values.drive = parameters.drive;
+    values.lowDb = parameters.low;
+    values.presenceDb = parameters.presence;
+    values.airDb = parameters.air;
+    values.opto = parameters.opto;
+    values.outputDb = parameters.output;
     const auto controls = schematic::makeChannelControls (values);
 
     const auto numModelledChannels = static_cast<size_t> (juce::jmin (outs, 2));
-    const float speed = juce::jlimit (0.0f, 1.0f, speedParam->load());
+    const float speed = parameters.speed;
     for (size_t channel = 0; channel < numModelledChannels; ++channel)
         channelModels[channel].setThermalSpeed (speed);
 

@@ -11,14 +11,8 @@ constexpr int numOversamplingChoices = 5;
 
 int VeskSchematicPluginAudioProcessor::oversamplingChoiceFromParameter() const
 {
-    // nearbyint rounds halves to even in the default rounding mode.
-    const auto rounded = static_cast<int> (std::nearbyint (oversamplingParam->load()));
-    return juce::jlimit (0, numOversamplingChoices - 1, rounded);
-}
-
-float VeskSchematicPluginAudioProcessor::mixFromParameter() const
-{
-    return juce::jlimit (0.0f, 1.0f, mixParam->load());
+    return oversamplingChoiceFrom (oversamplingParam->load(),
+                                   currentOversamplingIndex >= 0 ? currentOversamplingIndex : defaultOversamplingIndex);
 }
 
 void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

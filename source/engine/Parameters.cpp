@@ -1,5 +1,6 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "engine/ParameterGuards.h"
 
 #include <cmath>
 
@@ -14,7 +15,9 @@ juce::String percentFromValue (float value)
 
 float valueFromPercent (const juce::String& text)
 {
-    return juce::jlimit (0.0f, 1.0f, text.getFloatValue() / 100.0f);
+    // "nan" and "inf" stay what they are, so that the parameter keeps its value.
+    const float value = text.getFloatValue() / 100.0f;
+    return std::isfinite (value) ? juce::jlimit (0.0f, 1.0f, value) : value;
 }
 
 juce::String outputTrimFromValue (float storedValue)
@@ -45,10 +48,15 @@ bool setParameterFromPlainValue (juce::AudioProcessorValueTreeState& state,
 
 namespace
 {
+// Every parameter keeps its value when a host sends one that is not a number.
+using FloatParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterFloat>;
+using ChoiceParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterChoice>;
+using SwitchParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterBool>;
+
 std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const char* id, const char* name,
                                                                  float minimum, float maximum)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<FloatParameter> (
         juce::ParameterID { id, parameterVersionHint }, name,
         juce::NormalisableRange<float> (minimum, maximum, 0.01f), 0.0f,
         juce::AudioParameterFloatAttributes().withLabel ("dB"));
@@ -57,7 +65,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const char* id,
 std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id, const char* name,
                                                                  float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<FloatParameter> (
         juce::ParameterID { id, parameterVersionHint }, name,
         juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), defaultValue,
         juce::AudioParameterFloatAttributes()
@@ -80,7 +88,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeskSchematicPluginAudioProc
     layout.add (makePercentParameter (parameterIds::speed, "Thermal", 0.0f));
     layout.add (makePercentParameter (parameterIds::mix, "Mix", 1.0f));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (std::make_unique<FloatParameter> (
         juce::ParameterID { parameterIds::output, parameterVersionHint }, "Output",
         juce::NormalisableRange<float> (-27.98f, 8.02f, 0.01f),
         -outputTrimDisplayOffsetDb,
@@ -89,11 +97,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeskSchematicPluginAudioProc
             .withStringFromValueFunction ([] (float value, int) { return parameterText::outputTrimFromValue (value); })
             .withValueFromStringFunction ([] (const juce::String& text) { return parameterText::valueFromOutputTrim (text); })));
 
-    layout.add (std::make_unique<juce::AudioParameterChoice> (
+    layout.add (std::make_unique<ChoiceParameter> (
         juce::ParameterID { parameterIds::oversampling, parameterVersionHint }, "Oversampling",
         oversamplingChoiceNames, defaultOversamplingIndex));
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (
+    layout.add (std::make_unique<SwitchParameter> (
         juce::ParameterID { parameterIds::power, parameterVersionHint }, "Power", true));
 
     return layout;

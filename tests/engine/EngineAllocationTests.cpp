@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <new>
 
 namespace
@@ -173,5 +175,42 @@ TEST (EngineAllocation, processBlockAllocatesNothingAcrossFactorSwitches)
         EXPECT_EQ (setAndProcess (parameterIds::power, 0.0f), 0);
         EXPECT_EQ (setAndProcess (parameterIds::power, 1.0f), 0);
         EXPECT_EQ (processOneBlock (0), 0);
+    }
+}
+
+// A value that is not a number, as VST3 automation applies it on the audio thread right before
+// the block, and one found in the tree's plain value: putting the last good value back and
+// reading past the bad one allocate nothing.
+TEST (EngineAllocation, badParameterValuesAllocateNothing)
+{
+    auto processor = makePrepared (2, 2, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto input = noise (512, 0.8f, 23);
+
+    const auto processWatched = [&] (const std::function<void()>& change)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data(), 512);
+        AllocationWatch watch;
+        change();
+        processor->processBlock (buffer, midi);
+        return watch.count();
+    };
+
+    for (const auto& id : presetParameterIds)
+    {
+        auto* parameter = processor->apvts.getParameter (id);
+        auto* raw = processor->apvts.getRawParameterValue (id);
+
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() })
+        {
+            EXPECT_EQ (processWatched ([&] { parameter->setValueNotifyingHost (bad); }), 0) << id << " sent as " << bad;
+
+            const float good = raw->load();
+            EXPECT_EQ (processWatched ([&] { raw->store (bad); }), 0) << id << " stored as " << bad;
+            raw->store (good);
+        }
     }
 }

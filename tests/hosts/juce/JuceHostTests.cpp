@@ -15,7 +15,10 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -861,8 +864,113 @@ TEST (Vst3ModuleInfo, declaresTheEffectItsMakerAndItsClasses)
     EXPECT_EQ (subCategories.joinIntoString ("|"), "Fx|Distortion|Dynamics");
 }
 
+//==============================================================================
+// A host that hands a parameter NaN, an infinity or an absurd number through its own
+// parameter object: for VST3 the framework's host sends it to the controller and, with the
+// next block, as a parameter change to the processor; for LV2 as a patch:Set with the plain
+// value. NaN leaves the value as it was, a value beyond the range (an infinity too, see below)
+// goes to its end, and the plug-in sounds exactly like an instance that was only ever sent the
+// values it uses.
+struct HostBadValue
+{
+    const char* name;
+    float normalised;
+};
+
+// In an order that also tests keeping a value that came from a limited one.
+const HostBadValue hostBadValues[] = {
+    { "NaN", std::numeric_limits<float>::quiet_NaN() }, { "plus infinity", std::numeric_limits<float>::infinity() },
+    { "minus infinity", -std::numeric_limits<float>::infinity() }, { "1e30", 1.0e30f },
+    { "NaN after 1e30", std::numeric_limits<float>::quiet_NaN() }, { "-1e30", -1.0e30f },
+    { "plus infinity after -1e30", std::numeric_limits<float>::infinity() },
+};
+
+class JuceHostBadValues : public testing::TestWithParam<std::tuple<FormatTraits, pluginfacts::Parameter>>
+{
+protected:
+    void TearDown() override { pumpMessages (10); }
+};
+
+TEST_P (JuceHostBadValues, NeverReachTheSound)
+{
+    const auto& [traits, parameterFacts] = GetParam();
+    const std::string id = parameterFacts.id;
+    const auto before = id == "power" ? 0.0f : id == "oversampling" ? 3.0f
+                                                                   : parameterFacts.minimum + 0.7f * (parameterFacts.maximum - parameterFacts.minimum);
+    const auto after = id == "power" ? 1.0f : parameterFacts.minimum + 0.25f * (parameterFacts.maximum - parameterFacts.minimum);
+    const auto segment = makeTestSignal (sampleRate, 0.05);
+
+    // An infinity arrives as the end of the range in both formats: the framework's LV2 host
+    // limits a normalised value to 0..1 before it makes the plain value, and the VST3 wrapper's
+    // controller limits what the host hands it (setParamNormalized) before it passes it on while
+    // the transport stands. Only NaN stays what it is until the plug-in sees it.
+    const auto valueThePlugInTakes = [&] (float bad) -> std::optional<float>
+    {
+        if (std::isnan (bad))
+            return std::nullopt;
+        return bad > 0.0f ? parameterFacts.maximum : parameterFacts.minimum;
+    };
+
+    const auto run = [&] (bool sendBadValues, std::vector<Audio>& parts)
+    {
+        HostedFormat format (traits.format);
+        juce::String error;
+        auto instance = format.instantiate (sampleRate, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+        instance->prepareToPlay (sampleRate, 256);
+
+        for (const auto& [baseId, value] : { std::pair { "drive", 0.5f }, { "opto", 0.7f }, { "speed", 0.5f }, { "oversampling", 1.0f } })
+            ASSERT_TRUE (setPlain (*instance, baseId, value));
+        ASSERT_TRUE (setPlain (*instance, id, before));
+        parts.push_back (process (*instance, segment, 256));
+
+        auto* parameter = findParameter (*instance, parameterFacts.name);
+        ASSERT_NE (parameter, nullptr);
+
+        for (const auto& bad : hostBadValues)
+        {
+            if (sendBadValues)
+                parameter->setValueNotifyingHost (bad.normalised);
+            else if (const auto taken = valueThePlugInTakes (bad.normalised))
+                setPlain (*instance, id, *taken);
+            // The VST3 host hands the value to the controller on the message thread, at 60 Hz.
+            pumpMessages (50);
+            parts.push_back (process (*instance, segment, 256));
+        }
+
+        setPlain (*instance, id, after);
+        parts.push_back (process (*instance, segment, 256));
+        instance->releaseResources();
+    };
+
+    std::vector<Audio> heard, expected;
+    run (true, heard);
+    run (false, expected);
+    ASSERT_EQ (heard.size(), expected.size());
+
+    for (size_t part = 0; part < heard.size(); ++part)
+    {
+        SCOPED_TRACE (part == 0 ? "before" : part <= std::size (hostBadValues) ? hostBadValues[part - 1].name : "after");
+        for (const auto& channel : heard[part].channels)
+            for (const float x : channel)
+                // The circuit's own bound (twice 2.09, after the output coupling) and the signal's.
+                ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 6.0f) << "a sample of " << x;
+
+        const auto difference = compareAudio (expected[part], heard[part]);
+        EXPECT_TRUE (difference.identical) << difference.summary;
+    }
+}
+
 const auto formatName = [] (const testing::TestParamInfo<FormatTraits>& format) { return std::string (format.param.name); };
 
 INSTANTIATE_TEST_SUITE_P (Formats, JuceHost, testing::Values (vst3Traits, lv2Traits), formatName);
 INSTANTIATE_TEST_SUITE_P (Formats, JuceHostAgainstRenderer, testing::Values (vst3Traits, lv2Traits), formatName);
+std::string badValuesCaseName (const testing::TestParamInfo<std::tuple<FormatTraits, pluginfacts::Parameter>>& info)
+{
+    return std::string (std::get<0> (info.param).name) + "_" + std::get<1> (info.param).id;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, JuceHostBadValues,
+                          testing::Combine (testing::Values (vst3Traits, lv2Traits), testing::ValuesIn (pluginfacts::parameters)),
+                          badValuesCaseName);
 } // namespace

@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace
 {
@@ -388,6 +391,85 @@ TEST_F (Lv2Bundle, StateSurvivesTheWrapperAndASessionFile)
     const auto difference = compareAudio (reference->process (input, 512), restored->process (input, 512));
     EXPECT_TRUE (difference.identical) << difference.summary;
 }
+
+//==============================================================================
+// A patch:Set that carries NaN, an infinity or an absurd number, for every parameter: the
+// plug-in keeps the value it had (a finite one goes to the end of the range), never reports a
+// value that is not a number, and once the host sets a normal value again it sounds exactly
+// like an instance that only ever had good values.
+struct Lv2BadValue
+{
+    const char* name;
+    float value;
+};
+
+const Lv2BadValue lv2BadValues[] = {
+    { "NaN", std::numeric_limits<float>::quiet_NaN() }, { "PlusInfinity", std::numeric_limits<float>::infinity() },
+    { "MinusInfinity", -std::numeric_limits<float>::infinity() }, { "Plus1e30", 1.0e30f }, { "Minus1e30", -1.0e30f },
+};
+
+class Lv2BadParameterValue : public Lv2Bundle, public testing::WithParamInterface<std::tuple<pluginfacts::Parameter, Lv2BadValue>>
+{
+};
+
+TEST_P (Lv2BadParameterValue, IsKeptOutOfTheSoundAndTheReports)
+{
+    const auto& [parameter, bad] = GetParam();
+    const std::string id = parameter.id;
+    // A value before the bad one and one after it, both different from the default; power is
+    // off before, so a bad value that switched it on would be heard.
+    const auto before = id == "power" ? 0.0f : id == "oversampling" ? 3.0f : parameter.minimum + 0.7f * (parameter.maximum - parameter.minimum);
+    const auto after = id == "power" ? 1.0f : parameter.minimum + 0.25f * (parameter.maximum - parameter.minimum);
+    const auto kept = ! std::isfinite (bad.value) ? before : (bad.value > 0.0f ? parameter.maximum : parameter.minimum);
+    const auto segment = makeTestSignal (sampleRate, 0.12);
+
+    const auto renderAround = [&] (lilvhost::Instance& instance, float middleValue, bool sendMiddle)
+    {
+        instance.setParameter ("drive", 0.5f);
+        instance.setParameter ("opto", 0.7f);
+        instance.setParameter ("speed", 0.5f);
+        instance.setParameter ("oversampling", 1.0f);
+        instance.setParameter (id, before);
+        std::vector<Audio> parts { instance.process (segment, 256) };
+        if (sendMiddle)
+            instance.setParameter (id, middleValue);
+        parts.push_back (instance.process (segment, 256));
+        instance.setParameter (id, after);
+        parts.push_back (instance.process (segment, 256));
+        return parts;
+    };
+
+    auto withBadValue = instantiate (256);
+    ASSERT_NE (withBadValue, nullptr);
+    const auto heard = renderAround (*withBadValue, bad.value, true);
+
+    for (const auto& [reportedId, value] : withBadValue->reportedParameters())
+        EXPECT_TRUE (std::isfinite (value)) << reportedId << " was reported as " << value;
+    for (const auto& part : heard)
+        for (const auto& channel : part.channels)
+            for (const float x : channel)
+                // The circuit's own bound (twice 2.09, after the output coupling) and the signal's.
+                ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 6.0f) << "a sample of " << x;
+
+    auto reference = instantiate (256);
+    ASSERT_NE (reference, nullptr);
+    const auto expected = renderAround (*reference, kept, std::isfinite (bad.value));
+
+    for (size_t part = 0; part < heard.size(); ++part)
+    {
+        const auto difference = compareAudio (expected[part], heard[part]);
+        EXPECT_TRUE (difference.identical) << "part " << part << ": " << difference.summary;
+    }
+}
+
+std::string badValueCaseName (const testing::TestParamInfo<std::tuple<pluginfacts::Parameter, Lv2BadValue>>& info)
+{
+    return std::string (std::get<0> (info.param).id) + "_" + std::get<1> (info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryParameter, Lv2BadParameterValue,
+                          testing::Combine (testing::ValuesIn (pluginfacts::parameters), testing::ValuesIn (lv2BadValues)),
+                          badValueCaseName);
 
 //==============================================================================
 // The command-line host against the same host in-process: the tool that the renderer
