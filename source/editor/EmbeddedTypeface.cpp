@@ -13,6 +13,15 @@ namespace
         return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
     }
 
+    // Read once per process: every editor, and every cache of the framework, then holds the
+    // same two faces, however often editors open and close.
+    juce::Typeface::Ptr embeddedFace (bool bold)
+    {
+        static const juce::Typeface::Ptr book = loadTypeface (EmbeddedFonts::DejaVuSans_ttf, EmbeddedFonts::DejaVuSans_ttfSize);
+        static const juce::Typeface::Ptr boldFace = loadTypeface (EmbeddedFonts::DejaVuSansBold_ttf, EmbeddedFonts::DejaVuSansBold_ttfSize);
+        return bold ? boldFace : book;
+    }
+
     // The framework's own default look, with the embedded face for the default sans-serif:
     // Bold for a bold style, Book for any other. Fonts that name a typeface keep it.
     class EmbeddedTypefaceLookAndFeel : public juce::LookAndFeel_V4
@@ -21,14 +30,10 @@ namespace
         juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override
         {
             if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
-                if (auto typeface = font.isBold() ? bold : book)
+                if (auto typeface = embeddedFace (font.isBold()))
                     return typeface;
             return juce::LookAndFeel_V4::getTypefaceForFont (font);
         }
-
-    private:
-        const juce::Typeface::Ptr book = loadTypeface (EmbeddedFonts::DejaVuSans_ttf, EmbeddedFonts::DejaVuSans_ttfSize);
-        const juce::Typeface::Ptr bold = loadTypeface (EmbeddedFonts::DejaVuSansBold_ttf, EmbeddedFonts::DejaVuSansBold_ttfSize);
     };
 
     struct SharedLook
