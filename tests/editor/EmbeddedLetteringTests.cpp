@@ -70,8 +70,20 @@ struct OpenEditor : testing::Test, testsupport::CleanHome
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
 };
 
+// JUCE 8 keeps the last 128 texts it laid out, with their faces, across tests: earlier tests
+// drew the same texts before any editor was open. Other texts push those out.
+void forgetEarlierLaidOutTexts()
+{
+    juce::Image scratch (juce::Image::ARGB, 8, 8, true);
+    juce::Graphics g (scratch);
+    g.setFont (vesk::editor::makeFont (9.0f, juce::Font::plain));
+    for (int i = 0; i < 256; ++i)
+        g.drawText (juce::String (i), juce::Rectangle<float> (0.0f, 0.0f, 8.0f, 8.0f), juce::Justification::centred, false);
+}
+
 TEST_F (OpenEditor, drawsEveryGlyphInTheEmbeddedFaces)
 {
+    forgetEarlierLaidOutTexts();
     const auto book = defaultLookFace (vesk::editor::makeFont (12.0f, juce::Font::plain));
     const auto bold = defaultLookFace (vesk::editor::makeFont (12.0f, juce::Font::bold));
 
