@@ -61,6 +61,15 @@ if(VESK_ARTWORK)
     target_compile_definitions(VeskQ84D PUBLIC VESK_HAS_ARTWORK=1)
 endif()
 
+# The lettering's typeface, embedded so the editor needs no font on the machine.
+set(VESK_EMBEDDED_FONTS "${CMAKE_SOURCE_DIR}/resources/fonts/DejaVuSans.ttf" "${CMAKE_SOURCE_DIR}/resources/fonts/DejaVuSans-Bold.ttf")
+juce_add_binary_data(VeskQ84DFonts HEADER_NAME EmbeddedFonts.h NAMESPACE EmbeddedFonts SOURCES ${VESK_EMBEDDED_FONTS})
+set_target_properties(VeskQ84DFonts PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+# Only the file that loads the fonts sees their header; the other sources keep their flags.
+target_link_libraries(VeskQ84D PRIVATE $<LINK_ONLY:VeskQ84DFonts>)
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/source/editor/EmbeddedTypeface.cpp" APPEND PROPERTY
+             INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:VeskQ84DFonts,INTERFACE_INCLUDE_DIRECTORIES>")
+
 target_compile_definitions(VeskQ84D
     PUBLIC
         # Debian's JUCE carries no FLAC or Ogg Vorbis sources; nothing here needs a browser or curl.

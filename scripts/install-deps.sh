@@ -24,8 +24,9 @@ packages=(
     openbox x11-utils xdotool
     # jalv, an LV2 host whose window the editor is checked in, and the JACK server it plays through
     jalv jackd2
-    # man pages from the tools' --help, and the Debian package (cpack -G DEB with dpkg-shlibdeps)
-    help2man dpkg-dev file
+    # man pages from the tools' --help, and the Debian package (cpack -G DEB with dpkg-shlibdeps),
+    # its checks (lintian, the desktop entry's and AppStream validators) and the clean-root check
+    help2man dpkg-dev file lintian desktop-file-utils appstream debootstrap
     # the circuit's maths accuracy tool, and its ARM64 build run under qemu
     libmpfr-dev g++-aarch64-linux-gnu qemu-user
     # Ardour 7, driven headless through its Lua session tool

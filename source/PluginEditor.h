@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/AccessibleControls.h"
+#include "editor/EmbeddedTypeface.h"
 #include "editor/Faceplate.h"
 #include "editor/HostWindowFollower.h"
 #include "editor/HostWindowOpening.h"
@@ -64,6 +65,8 @@ public:
     static constexpr int timerIntervalMs = 33;
     static constexpr int ticksBeforeSizePersistence = 60;
 
+    // First in, last out: every text of the editor and its menus is drawn in the embedded typeface.
+    vesk::editor::EmbeddedLettering lettering;
     VeskSchematicPluginAudioProcessor& processorRef;
     VeskLookAndFeel lookAndFeel;
 

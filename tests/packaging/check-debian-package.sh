@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package with cpack, checks its control fields and contents, installs it
-# with dpkg, checks that lv2ls finds the plug-in under /usr/lib/lv2 and that the installed
-# renderer runs, then removes it and checks that every file it installed is gone.
+# Checks the built Debian package's control fields and contents, installs it with dpkg,
+# checks that lv2ls finds the plug-in under /usr/lib/lv2 and that the installed renderer
+# runs, then removes it and checks that every file it installed is gone.
 # Needs root; exits 77 (skipped) otherwise.
-# Usage: check-debian-package.sh BUILD_DIR VERSION LV2_URI
+# Usage: check-debian-package.sh PACKAGE_DIR VERSION LV2_URI
 set -euo pipefail
-build="$1"
+packages="$1"
 version="$2"
 uri="$3"
 package=vesk-q84d
@@ -37,20 +37,28 @@ fail() {
     failures=$((failures + 1))
 }
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") > "$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log"; exit 1; }
-deb="$work/out/${package}_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb"); cpack wrote:"; ls "$work/out"; exit 1; }
+deb="$packages/${package}_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { echo "FAIL: no $(basename "$deb") in $packages:"; ls "$packages"; exit 1; }
 
 for field in Maintainer Description Depends; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field field"
 done
-grep -q 'libc6' <<< "$(dpkg-deb -f "$deb" Depends)" || fail "the dependencies do not come from the binaries: $(dpkg-deb -f "$deb" Depends)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+grep -q 'libc6' <<< "$depends" || fail "the dependencies do not come from the binaries: $depends"
+# What the framework opens with dlopen: libXext or no window at all, the others for cursors and screens.
+grep -q 'libxext6' <<< "$depends" || fail "the package does not depend on libxext6: $depends"
+for library in libxcursor1 libxinerama1 libxrandr2; do
+    grep -q "$library" <<< "$(dpkg-deb -f "$deb" Recommends)" || fail "the package does not recommend $library"
+done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 
 contents="$(dpkg-deb -c "$deb")"
 for path in "./usr/lib/vst3/Vesk Q84D.vst3/" "./usr/lib/lv2/Vesk Q84D.lv2/manifest.ttl" "./usr/bin/vesk-q84d-render" \
-    "./usr/bin/vesk-q84d" "./usr/share/man/man1/vesk-q84d-render.1" "./usr/share/doc/vesk-q84d/LICENSE"; do
+    "./usr/bin/vesk-q84d-analyze" "./usr/bin/vesk-q84d" "./usr/share/man/man1/vesk-q84d-render.1.gz" \
+    "./usr/share/man/man1/vesk-q84d-analyze.1.gz" "./usr/share/doc/vesk-q84d/LICENSE" \
+    "./usr/share/doc/vesk-q84d/LICENSE.DejaVu-fonts" "./usr/share/doc/vesk-q84d/copyright" \
+    "./usr/share/applications/com.veskaudio.q84d.desktop" "./usr/share/metainfo/com.veskaudio.q84d.metainfo.xml" \
+    "./usr/share/icons/hicolor/48x48/apps/com.veskaudio.q84d.png"; do
     grep -qF -- "$path" <<< "$contents" || fail "the package does not hold $path"
 done
 

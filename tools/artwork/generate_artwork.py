@@ -783,35 +783,118 @@ def make_vu_meter_alt():
 # Logo
 # --------------------------------------------------------------------------
 
+# The figure, in the 1024 x 1024 canvas: a ring, a diamond with its corners on the axes, four
+# lamp rays in the gaps between them and a lightning stroke through the middle. The raster logo,
+# the desktop icons and the scalable icon are all drawn from these numbers.
+LOGO_SIZE = 1024
+LOGO_STROKE = 48.0
+LOGO_RING_RADIUS = LOGO_SIZE / 2.0 - LOGO_STROKE / 2.0 - 16.0
+LOGO_DIAMOND = 300.0
+LOGO_RAYS = (292.0, 396.0)
+LOGO_BOLT = [(556, 296), (410, 548), (500, 548), (462, 730), (616, 462), (526, 462), (580, 296)]
+LOGO_GROUND = 0x0B0B0C
+LOGO_LINE = 0xF2EEE2
+
+
+def logo_ray(k):
+    """End points of lamp ray k (0..3), on the diagonals."""
+    c = LOGO_SIZE / 2.0
+    a = math.radians(45.0 + 90.0 * k)
+    r0, r1 = LOGO_RAYS
+    return (c + r0 * math.cos(a), c + r0 * math.sin(a)), (c + r1 * math.cos(a), c + r1 * math.sin(a))
+
+
 def make_logo(ss=2):
-    size = 1024
+    size = LOGO_SIZE
     x, y = grid(size, size, ss)
     px = 1.0 / ss
     c = size / 2.0
     dx, dy = x - c, y - c
-    stroke = 48.0
-    # Outer ring, as wide as the canvas allows.
-    ring = np.abs(np.hypot(dx, dy) - (c - stroke / 2.0 - 16.0)) - stroke / 2.0
-    # Diamond inside, corners on the axes.
-    dia = 300.0
-    diamond = np.abs((np.abs(dx) + np.abs(dy) - dia) / math.sqrt(2.0)) - stroke / 2.0
+    stroke = LOGO_STROKE
+    ring = np.abs(np.hypot(dx, dy) - LOGO_RING_RADIUS) - stroke / 2.0
+    diamond = np.abs((np.abs(dx) + np.abs(dy) - LOGO_DIAMOND) / math.sqrt(2.0)) - stroke / 2.0
     cov = np.maximum(edge_coverage(ring, px), edge_coverage(diamond, px))
-    # Lamp rays in the four gaps between diamond and ring.
     for k in range(4):
-        a = math.radians(45.0 + 90.0 * k)
-        r0, r1 = 292.0, 396.0
-        seg = segment_sdf(x, y, c + r0 * math.cos(a), c + r0 * math.sin(a), c + r1 * math.cos(a), c + r1 * math.sin(a))
-        cov = np.maximum(cov, edge_coverage(seg - stroke / 2.0, px))
-    # Lightning stroke through the lamp in the middle.
-    bolt = [(556, 296), (410, 548), (500, 548), (462, 730), (616, 462), (526, 462), (580, 296)]
+        (x0, y0), (x1, y1) = logo_ray(k)
+        cov = np.maximum(cov, edge_coverage(segment_sdf(x, y, x0, y0, x1, y1) - stroke / 2.0, px))
     canvas = Image.new("L", (size * ss, size * ss), 0)
-    ImageDraw.Draw(canvas).polygon([(px_ * ss, py_ * ss) for px_, py_ in bolt], fill=255)
+    ImageDraw.Draw(canvas).polygon([(px_ * ss, py_ * ss) for px_, py_ in LOGO_BOLT], fill=255)
     cov = np.maximum(cov, np.asarray(canvas, dtype=np.float64) / 255.0)
-    ground = hex_rgb(0x0B0B0C)
-    line = hex_rgb(0xF2EEE2)
+    ground = hex_rgb(LOGO_GROUND)
+    line = hex_rgb(LOGO_LINE)
     rgb = mix(np.broadcast_to(ground, x.shape + (3,)), line, cov[..., None])
     rgba = np.concatenate([rgb, np.ones(x.shape + (1,))], axis=-1)
     return downsample(rgba, ss)
+
+
+# --------------------------------------------------------------------------
+# Desktop icons: the logo on a round dark badge
+# --------------------------------------------------------------------------
+
+ICON_NAME = "com.veskaudio.q84d"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
+
+
+def make_icon_master(ss=2):
+    """The logo at 1024 x 1024, outside its round ground transparent."""
+    logo = make_logo(ss)
+    x, y = grid(LOGO_SIZE, LOGO_SIZE, 1)
+    c = LOGO_SIZE / 2.0
+    logo[..., 3] = edge_coverage(np.hypot(x - c, y - c) - (c - 1.0), 1.0)
+    return logo
+
+
+def scaled_icon(master, size):
+    """The master reduced to size x size, filtered in premultiplied form so no dark fringe shows."""
+    pm = master.copy()
+    pm[..., :3] *= pm[..., 3:4]
+    planes = [np.asarray(Image.fromarray(pm[..., i].astype(np.float32), mode="F")
+                         .resize((size, size), Image.LANCZOS), dtype=np.float64) for i in range(4)]
+    out = np.clip(np.stack(planes, axis=-1), 0.0, 1.0)
+    a = out[..., 3:4]
+    out[..., :3] = np.where(a > 1e-6, out[..., :3] / np.maximum(a, 1e-6), 0.0)
+    return np.clip(out, 0.0, 1.0)
+
+
+def logo_svg():
+    """The icon as SVG, from the same figure."""
+    c = LOGO_SIZE / 2.0
+    ground = "#%06x" % LOGO_GROUND
+    line = "#%06x" % LOGO_LINE
+    d = LOGO_DIAMOND
+    rays = "".join('  <line x1="%g" y1="%g" x2="%g" y2="%g"/>\n' % (x0, y0, x1, y1)
+                   for (x0, y0), (x1, y1) in (logo_ray(k) for k in range(4)))
+    bolt = " ".join("%d,%d" % p for p in LOGO_BOLT)
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+        '  <title>Vesk Q84D</title>\n'
+        '  <circle cx="%g" cy="%g" r="%g" fill="%s"/>\n'
+        '  <g fill="none" stroke="%s" stroke-width="%g" stroke-linecap="round" stroke-linejoin="miter">\n'
+        '  <circle cx="%g" cy="%g" r="%g"/>\n'
+        '  <polygon points="%g,%g %g,%g %g,%g %g,%g"/>\n'
+        '%s'
+        '  </g>\n'
+        '  <polygon points="%s" fill="%s"/>\n'
+        '</svg>\n'
+    ) % (LOGO_SIZE, LOGO_SIZE, LOGO_SIZE, LOGO_SIZE,
+         c, c, c - 1.0, ground,
+         line, LOGO_STROKE,
+         c, c, LOGO_RING_RADIUS,
+         c, c - d, c + d, c, c, c + d, c - d, c,
+         rays, bolt, line)
+
+
+def write_icons(folder):
+    """hicolor PNG icons at the usual sizes and the scalable SVG, named after the application."""
+    os.makedirs(folder, exist_ok=True)
+    t0 = time.perf_counter()
+    master = make_icon_master()
+    for size in ICON_SIZES:
+        save_png(scaled_icon(master, size), os.path.join(folder, "%s-%d.png" % (ICON_NAME, size)))
+    with open(os.path.join(folder, ICON_NAME + ".svg"), "w", encoding="utf-8") as f:
+        f.write(logo_svg())
+    print("%-36s %13s %6.2f s" % ("icons/" + ICON_NAME + "-*.png, .svg", "16 .. 512", time.perf_counter() - t0))
 
 
 # --------------------------------------------------------------------------
@@ -977,6 +1060,8 @@ def main(argv=None):
             raise SystemExit("%s: rendered %r, expected %dx%d" % (name, img.shape, w, h))
         save_png(img, os.path.join(args.out, name))
         print("%-36s %5d x %-5d %6.2f s" % (name, w, h, time.perf_counter() - t0))
+    if not args.only:
+        write_icons(os.path.join(args.out, "icons"))
     print("total %.2f s" % (time.perf_counter() - started))
     return 0
 
