@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything and runs every test through
 # CTest: the persistence tests under the sanitizers first, a minute of fuzzing per target,
-# then the whole suite, then the whole suite again on JUCE 8.0.12 when its source is there
-# (VESK_WITH_JUCE8=0 skips that pass on purpose).
+# then the whole suite, in CI the Debian package installed into a clean Debian 12 root, then
+# the whole suite again on JUCE 8.0.12 when its source is there (VESK_WITH_JUCE8=0 skips that
+# pass on purpose).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
@@ -21,6 +22,14 @@ bash "$root/scripts/arm64-tests.sh" || status=1
 echo
 echo "== The whole suite"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=1
+
+echo
+echo "== The Debian package in a clean Debian 12 root"
+if [ "${CI:-}" = true ] || [ "${VESK_CLEAN_ROOT_CHECK:-0}" = 1 ]; then
+    bash "$root/scripts/check-package-in-clean-debian.sh" "$build" || status=1
+else
+    echo "skipped outside CI (VESK_CLEAN_ROOT_CHECK=1 runs it; needs root and Debian's mirror)"
+fi
 
 echo
 echo "== The whole suite on JUCE 8.0.12"
