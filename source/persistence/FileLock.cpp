@@ -19,10 +19,11 @@ std::timed_mutex& processWideMutex()
 // A thread that asked again while holding the lock would wait for itself.
 thread_local bool heldByThisThread = false;
 
-// The framework's lock waits by trying again every 10 ms. A program that takes the lock again
-// as soon as it let it go (storing presets one after another) would leave such a waiter no
-// moment to get it, so after each release this process leaves it free a little longer.
-constexpr auto pauseAfterRelease = std::chrono::milliseconds (25);
+// Waiters try again every millisecond. A program that took the lock again as soon as it let
+// it go (storing presets one after another) could still keep a waiter out, so after each
+// release this process leaves the lock free for a little longer than that.
+constexpr auto retryInterval = std::chrono::milliseconds (1);
+constexpr auto pauseAfterRelease = std::chrono::milliseconds (2);
 std::chrono::steady_clock::time_point lastRelease; // under the process-wide mutex
 
 // The framework's lock reports success when it cannot open the lock file (it takes -1 for a
@@ -57,15 +58,20 @@ ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMilliseco
         return;
     }
 
-    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+    // An absolute name puts the framework's lock file exactly there. A wait of 0 tries once;
+    // its own wait tries only every 10 ms.
     betweenProcesses = std::make_unique<juce::InterProcessLock> (lockFile.getFullPathName());
 
-    // An absolute name puts the framework's lock file exactly there. A wait of 0 tries once.
-    if (! betweenProcesses->enter (juce::jmax (0, (int) remaining.count())))
+    while (! betweenProcesses->enter (0))
     {
-        betweenProcesses.reset();
-        inThisProcess.unlock();
-        return;
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            betweenProcesses.reset();
+            inThisProcess.unlock();
+            return;
+        }
+
+        std::this_thread::sleep_for (retryInterval);
     }
 
     heldByThisThread = true;
