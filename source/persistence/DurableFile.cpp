@@ -60,6 +60,12 @@ bool writeAll (int fd, const char* data, size_t numBytes)
 
 bool flushToDisk (int fd)
 {
+   #if JUCE_MAC
+    // There fsync stops at the drive's cache; this asks the drive to write it out too.
+    if (::fcntl (fd, F_FULLFSYNC) == 0)
+        return true;
+   #endif
+
     int result;
 
     do
