@@ -11,8 +11,8 @@ packages=(
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
-    # tests and benchmarks; strace shows that preset and size files reach the disk before they replace the old ones
-    libgtest-dev libgmock-dev libbenchmark-dev strace
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
     # the document parser (linked statically), and clang with libFuzzer for the fuzz targets
     libpugixml-dev clang libclang-rt-14-dev
     # hosts the built plug-in is checked in
@@ -29,6 +29,8 @@ packages=(
     ardour
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
+    # the test that watches preset and size files reach the disk before they replace the old ones
+    strace
 )
 
 missing=()
