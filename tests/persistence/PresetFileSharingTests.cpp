@@ -198,7 +198,8 @@ TEST_F (PresetFileSharing, filesReachTheDiskBeforeTheyReplaceTheOldOnes)
         for (const bool replacing : { false, true })
         {
             const auto log = juce::File (testsupport::temporaryHome()).getChildFile ("strace.log");
-            const auto command = "strace -f -qq -o '" + log.getFullPathName() + "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close '"
+            // A sanitizer build's leak check cannot run under a tracer.
+            const auto command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -qq -o '" + log.getFullPathName() + "' -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,close '"
                                + juce::String (VESK_PRESET_WRITER) + "' " + c.arguments.joinIntoString (" ");
             ASSERT_EQ (std::system (command.toRawUTF8()), 0) << c.what;
             ASSERT_TRUE (c.target.existsAsFile()) << c.what;
