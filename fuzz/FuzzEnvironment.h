@@ -11,11 +11,20 @@
 // processor that all inputs of a run go through, as one instance lives through a session.
 namespace fuzzing
 {
+// In memory where there is such a folder: the preset and size files are flushed to the disk
+// on every write, which on a real disk would cost more than the input itself.
+inline std::filesystem::path temporaryFolder()
+{
+    std::error_code error;
+    const std::filesystem::path memory ("/dev/shm");
+    return std::filesystem::is_directory (memory, error) ? memory : std::filesystem::temp_directory_path();
+}
+
 inline const std::filesystem::path& temporaryHome()
 {
     static const std::filesystem::path home = []
     {
-        auto pattern = (std::filesystem::temp_directory_path() / "vesk-fuzz-home-XXXXXX").string();
+        auto pattern = (temporaryFolder() / "vesk-fuzz-home-XXXXXX").string();
 
         if (mkdtemp (pattern.data()) == nullptr)
             std::abort();

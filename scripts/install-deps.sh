@@ -33,6 +33,8 @@ packages=(
     ardour
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
+    # the test that watches preset and size files reach the disk before they replace the old ones
+    strace
 )
 
 missing=()

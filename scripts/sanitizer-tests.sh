@@ -8,7 +8,8 @@
 #               and runaway recursion fatal (the mutation tests feed them thousands).
 #   build-tsan  ThreadSanitizer: a host restoring a state on one thread while its audio
 #               thread processes blocks; any overlap of the oversampling switch with a block
-#               is reported as a data race.
+#               is reported as a data race. Instances of one program storing presets on
+#               threads of their own, and two programs storing into one file at once.
 #               Also the renderer's batch, which renders files on threads of their own.
 #
 # Prints each CTest summary; exits non-zero when a build step or a test fails.
@@ -54,11 +55,11 @@ export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 status=0
 
 run_configuration "${VESK_ASAN_BUILD_DIR:-$root/build-asan}" address,undefined \
-    '^(Mutation|PluginState|UserPresets|EditorSizeStore|StateConcurrency)\.' || status=1
+    '^(Mutation|PluginState|UserPresets|PresetFileSharing|EditorSizeStore|StateConcurrency)\.' || status=1
 
 if [ "${VESK_SANITIZER_THREAD:-1}" != 0 ]; then
     run_configuration "${VESK_TSAN_BUILD_DIR:-$root/build-tsan}" thread \
-        '^(StateConcurrency\.|PluginState\.|RenderEndToEnd\.aBatch)' "vesk-q84d-tests vesk-q84d-render-tests" || status=1
+        '^(StateConcurrency\.|PluginState\.|PresetFileSharing\.|RenderEndToEnd\.aBatch)' "vesk-q84d-tests vesk-q84d-render-tests" || status=1
 fi
 
 exit $status

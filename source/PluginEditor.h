@@ -59,6 +59,9 @@ public:
     void handleDeleteUserPresetMenuResult (int result);
     void handleSaveUserPresetResult (const juce::String& enteredName);
 
+    // Tells the user that storing or deleting a preset failed, and why.
+    void showPresetFailure (const juce::String& title, const juce::Result& result);
+
     // A menu's result callback: it calls the handler only while this editor still exists.
     std::function<void (int)> guardedMenuResult (void (VeskSchematicPluginAudioProcessorEditor::*handler) (int));
 

@@ -57,13 +57,14 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    // User presets, on the message thread.
+    // User presets, on the message thread. Saving, storing and deleting fail with a message
+    // for the user when the file could not be locked or written; the list keeps the change.
     juce::File getUserPresetsDirectory() const;
-    void saveUserPresets() const;
+    juce::Result saveUserPresets() const;
     void loadUserPresets();
     void recallUserPreset (int index);
-    void storeUserPreset (const juce::String& requestedName);
-    void deleteUserPreset (int index);
+    juce::Result storeUserPreset (const juce::String& requestedName);
+    juce::Result deleteUserPreset (int index);
 
     // The remembered editor size.
     bool loadStoredEditorSize();
@@ -132,12 +133,14 @@ private:
     void resizeOpenEditor();
 
     // Stores and deletes apply their one change to the presets file as it is on disk at that
-    // moment, so what other instances saved meanwhile is kept. The change returns whether it
-    // changed anything.
-    void changeUserPresets (const std::function<bool (std::vector<UserPreset>&)>& change);
+    // moment, holding the file's lock, so what other instances and programs saved meanwhile
+    // is kept. A change returns whether it changed anything.
+    using UserPresetChange = std::function<bool (std::vector<UserPreset>&)>;
+    juce::Result changeUserPresets (UserPresetChange change);
 
-    // The last change could not be written: the next one builds on this instance's list.
-    bool userPresetsUnsaved = false;
+    // Changes that could not be written yet, in order: the next change that gets the file
+    // applies them again to the file as it is then.
+    std::vector<UserPresetChange> unsavedUserPresetChanges;
     // Set when the host may hold parameter values other than the plug-in's: an LV2 host
     // before the first activation, and any host right after a restore. The next prepare,
     // state read or program read announces the values and clears it.

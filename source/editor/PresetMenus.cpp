@@ -140,7 +140,7 @@ void VeskSchematicPluginAudioProcessorEditor::handleDeleteUserPresetMenuResult (
 
     const int index = result - deleteUserPresetBase;
     if (juce::isPositiveAndBelow (index, (int) processorRef.userPresets.size()))
-        processorRef.deleteUserPreset (index);
+        showPresetFailure ("Preset Not Deleted", processorRef.deleteUserPreset (index));
 
     updatePresetDisplay();
 }
@@ -151,8 +151,24 @@ void VeskSchematicPluginAudioProcessorEditor::handleSaveUserPresetResult (const 
     if (name.isEmpty())
         name = "User Preset";
 
-    processorRef.storeUserPreset (name);
+    const auto stored = processorRef.storeUserPreset (name);
     updatePresetDisplay();
+    showPresetFailure ("Preset Not Saved", stored);
+}
+
+void VeskSchematicPluginAudioProcessorEditor::showPresetFailure (const juce::String& title, const juce::Result& result)
+{
+    if (result.wasOk())
+        return;
+
+    // Without a modal loop, which a plug-in may not run: the callback returns at once.
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (title)
+                                      .withMessage (result.getErrorMessage())
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
 }
 
 void VeskSchematicPluginAudioProcessorEditor::showSaveUserPresetWindow()

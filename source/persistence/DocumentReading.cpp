@@ -489,32 +489,4 @@ juce::int64 leadingInteger (const juce::String& text)
 
     return negative ? -value : value;
 }
-
-bool replaceFileWithText (const juce::File& target, const juce::String& text)
-{
-    const auto* utf8 = text.toRawUTF8();
-    const auto numBytes = std::strlen (utf8);
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        const bool written = out.write (utf8, numBytes);
-        out.flush();
-
-        if (! written || out.getStatus().failed())
-            return false;
-    }
-
-    // The stream does not report a write that stopped part-way (a full disk, a file size
-    // limit), so the length on disk decides.
-    if (temporary.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
-    // The temporary file is deleted when it goes out of scope, moved or not.
-    return temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace documentReading

@@ -2,11 +2,10 @@
 
 #include <JuceHeader.h>
 
-// Reading and writing the documents that persist: the user presets file, the editor size
-// file and the host's state block. Their bytes come from disk or from a host and may be
-// anything, so everything here is written for hostile input: no read past the data, no
-// integer overflow, no unbounded recursion, and a file is only replaced once its new content
-// has been written completely.
+// Reading the documents that persist: the user presets file, the editor size file and the
+// host's state block. Their bytes come from disk or from a host and may be anything, so
+// everything here is written for hostile input: no read past the data, no integer overflow,
+// no unbounded recursion.
 namespace documentReading
 {
 // UTF-8 bytes as text, ending at the first zero byte. A leading byte-order mark is skipped
@@ -36,10 +35,4 @@ double leadingNumber (const juce::String& text);
 // The leading integer of a text, as the framework reads it (leading white space and an
 // optional minus sign; 0 when there are no digits), saturated at the 64-bit limits.
 juce::int64 leadingInteger (const juce::String& text);
-
-// Replaces a file's content with text (UTF-8, no byte-order mark) through a hidden temporary
-// file in the same folder, moved over the target only when every byte was written and
-// flushed. The temporary file never outlives the call. False when anything failed; the
-// previous file is then unchanged.
-bool replaceFileWithText (const juce::File& target, const juce::String& text);
 } // namespace documentReading

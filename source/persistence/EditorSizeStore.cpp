@@ -1,4 +1,5 @@
 #include "DocumentReading.h"
+#include "DurableFile.h"
 #include "PluginProcessor.h"
 #include "StorageLocations.h"
 
@@ -39,7 +40,7 @@ bool writeSizeFile (const juce::File& sizeFile, int width, int height)
     if (sizeFile.getParentDirectory().createDirectory().failed())
         return false;
 
-    return documentReading::replaceFileWithText (sizeFile, sizeFileText (clampWidth (width), clampHeight (height)));
+    return durableFile::replaceWithText (sizeFile, sizeFileText (clampWidth (width), clampHeight (height)));
 }
 } // namespace editorSize
 

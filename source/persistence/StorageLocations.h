@@ -8,6 +8,7 @@ namespace storageLocations
 {
 inline constexpr const char* userPresetsFolderName = "User Presets";
 inline constexpr const char* userPresetsFileName = "User Presets.xml";
+inline constexpr const char* userPresetsLockFileName = ".User Presets.xml.lock";
 inline constexpr const char* editorSizeFileName = "editor-size.json";
 
 inline juce::File productFolder (juce::File::SpecialLocationType userFolder)

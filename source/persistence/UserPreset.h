@@ -3,6 +3,7 @@
 #include <JuceHeader.h>
 
 #include <map>
+#include <memory>
 
 // A named snapshot of parameter values stored by the user. The map is ordered by
 // comparing IDs code point by code point, which is also the order the file lists them.
@@ -10,4 +11,8 @@ struct UserPreset
 {
     juce::String name;
     std::map<juce::String, float> values;
+
+    // The element this preset was read from, if any: a rewrite keeps what it holds that this
+    // version does not read (a later version's attributes and elements).
+    std::shared_ptr<const juce::XmlElement> storedElement {};
 };

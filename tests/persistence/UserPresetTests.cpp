@@ -106,8 +106,9 @@ TEST_F (UserPresets, storeWritesTheDocumentByteForByte)
 
     EXPECT_EQ (readBytes (presetsFile()), expected);
 
-    // Nothing else in the folder: the temporary file is gone.
-    EXPECT_EQ (presetsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    // Nothing else in the folder but the empty lock file: the temporary file is gone.
+    const auto folder = presetsFile().getParentDirectory();
+    EXPECT_EQ (folderContents (folder), (std::map<std::string, std::string> { { "User Presets.xml", expected }, { ".User Presets.xml.lock", "" } }));
 }
 
 TEST_F (UserPresets, loadingSkipsExactlyTheMalformedEntries)
@@ -212,6 +213,80 @@ TEST_F (UserPresets, unknownIdsAndDuplicatesAreWrittenBackAsLoaded)
     ASSERT_EQ (second.userPresets.size(), 3u);
     EXPECT_EQ (listOf (second), listOf (first));
     EXPECT_EQ (second.userPresets[0].values.at ("tape"), 3.0f);
+}
+
+TEST_F (UserPresets, aRewriteKeepsWhatALaterVersionAdded)
+{
+    // A file as a later version might write it: attributes and elements this version does not
+    // know, on the root, on presets and on their values, and a preset of a kind it cannot read.
+    // Values are in the framework's number text, as every rewrite gives them.
+    writeBytes (presetsFile(), R"(<?xml version="1.0" encoding="UTF-8"?>
+<USER_PRESETS formatVersion="3" sorting="manual">
+  <LIBRARY name="Extras"><PACK id="p1" size="12"/></LIBRARY>
+  <PRESET name="Drums" category="Drums" rating="4">
+    <PARAM id="drive" value="0.5" curve="log"/>
+    <PARAM id="tape" value="3.0"/>
+    <NOTE>Room mics, &quot;close&quot;</NOTE>
+  </PRESET>
+  <SEPARATOR label="Mix bus"/>
+  <PRESET name="Bus" category="Mix">
+    <PARAM id="mix" value="0.25" curve="linear"/>
+    <PARAM id="tape" value="1.0"/>
+  </PRESET>
+  <PRESET name="Linked"><LINK file="chain.xml"/></PRESET>
+  <PRESET name="Gone"><PARAM id="input" value="1.0"/></PRESET>
+  <GROUP name="Later"/>
+</USER_PRESETS>
+)");
+
+    VeskSchematicPluginAudioProcessor processor;
+    ASSERT_EQ (listOf (processor).size(), 3u); // Drums, Bus, Gone
+    setPlain (processor, "mix", 0.5f);
+    ASSERT_TRUE (processor.deleteUserPreset (2).wasOk());
+    ASSERT_TRUE (processor.storeUserPreset ("bus").wasOk()); // replaces Bus, in this letter case
+    ASSERT_TRUE (processor.storeUserPreset ("New").wasOk());
+
+    // The stored presets hold every parameter; a replaced one keeps its place, its own
+    // attributes and the attributes of the values it still holds, and loses the values it
+    // no longer holds.
+    const auto storedParameters = [&processor] (bool withMix)
+    {
+        juce::String text;
+        for (const auto* id : { "air", "drive", "input", "low", "mix", "opto", "output", "oversampling", "power", "presence", "speed" })
+        {
+            juce::XmlElement parameter ("PARAM"); // the framework's number text
+            parameter.setAttribute ("id", id);
+            parameter.setAttribute ("value", (double) rawValue (processor, id));
+            if (juce::String (id) != "mix" || withMix)
+                text << parameter.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        }
+        return text;
+    };
+    const auto expectedText = R"(<USER_PRESETS formatVersion="3" sorting="manual">
+  <LIBRARY name="Extras"><PACK id="p1" size="12"/></LIBRARY>
+  <PRESET name="Drums" category="Drums" rating="4">
+    <PARAM id="drive" value="0.5" curve="log"/>
+    <PARAM id="tape" value="3.0"/>
+    <NOTE>Room mics, &quot;close&quot;</NOTE>
+  </PRESET>
+  <SEPARATOR label="Mix bus"/>
+  <PRESET name="bus" category="Mix"><PARAM id="mix" value="0.5" curve="linear"/>)"
+                            + storedParameters (false) + R"(</PRESET>
+  <PRESET name="Linked"><LINK file="chain.xml"/></PRESET>
+  <GROUP name="Later"/>
+  <PRESET name="New">)" + storedParameters (true) + R"(</PRESET>
+</USER_PRESETS>)";
+
+    const auto written = juce::parseXML (juce::String::fromUTF8 (readBytes (presetsFile()).c_str()));
+    const auto expected = juce::parseXML (expectedText);
+    ASSERT_NE (written, nullptr);
+    ASSERT_NE (expected, nullptr);
+    EXPECT_TRUE (written->isEquivalentTo (expected.get(), false))
+        << "written:\n" << written->toString() << "\nexpected:\n" << expected->toString();
+
+    // And this version reads back what it wrote.
+    VeskSchematicPluginAudioProcessor reader;
+    EXPECT_EQ (listOf (reader), listOf (processor));
 }
 
 TEST_F (UserPresets, theEarlierLocationIsReadButNeverWritten)
@@ -433,7 +508,7 @@ TEST_F (UserPresets, anUnreadableFileIsMovedAsideNeverOverwritten)
         for (const auto& entry : juce::RangedDirectoryIterator (presetsFile().getParentDirectory(), false, "*"))
         {
             const auto name = entry.getFile().getFileName();
-            if (name == "User Presets.xml")
+            if (name == "User Presets.xml" || name == ".User Presets.xml.lock")
                 continue;
             EXPECT_TRUE (std::regex_match (name.toStdString(), std::regex (R"(User Presets \(unreadable \d{4}-\d\d-\d\d \d\d-\d\d-\d\d(, \d+)?\)\.xml)"))) << name;
             contents.push_back (readBytes (entry.getFile()));
@@ -481,16 +556,20 @@ TEST_F (UserPresets, aFailedSaveKeepsThePreviousFileAndTheChangeInMemory)
     struct Case
     {
         const char* what;
-        std::function<void()> breakTheFolder;
+        std::function<void()> breakTheFolder, repair;
         bool writesStopPartWay;
     };
 
     const auto previousText = presetsDocument (R"(<PRESET name="Kept"><PARAM id="input" value="1"/></PRESET>)");
 
     const Case cases[] = {
-        { "the write stops part-way (a full disk)", [] {}, true },
-        { "the target is a folder", [] { presetsFile().deleteFile(); presetsFile().getChildFile ("inside").create(); }, false },
-        { "the presets folder's parent is a file", [] { productFolder().deleteRecursively(); productFolder().create(); }, false },
+        { "the write stops part-way (a full disk)", [] {}, [] {}, true },
+        { "the target is a folder",
+          [] { presetsFile().deleteFile(); presetsFile().getChildFile ("inside").create(); },
+          [] { presetsFile().deleteRecursively(); }, false },
+        { "the presets folder's parent is a file",
+          [] { productFolder().deleteRecursively(); productFolder().create(); },
+          [] { productFolder().deleteFile(); }, false },
     };
 
     for (const auto& c : cases)
@@ -499,18 +578,31 @@ TEST_F (UserPresets, aFailedSaveKeepsThePreviousFileAndTheChangeInMemory)
         writeBytes (presetsFile(), previousText);
         VeskSchematicPluginAudioProcessor processor;
         c.breakTheFolder();
-        const auto before = folderContents (documentsFolder());
+        const auto withoutLockFile = []
+        {
+            auto contents = folderContents (documentsFolder());
+            contents.erase ("Vesk Plugins/Vesk Q84D Saturator/User Presets/.User Presets.xml.lock");
+            return contents;
+        };
+        const auto before = withoutLockFile();
 
         {
             FileSizeLimit limit (c.writesStopPartWay ? 20 : RLIM_INFINITY);
-            processor.storeUserPreset ("Added");
-            processor.deleteUserPreset (0);
+            EXPECT_TRUE (processor.storeUserPreset ("Added").failed()) << c.what;
+            EXPECT_TRUE (processor.deleteUserPreset (0).failed()) << c.what;
         }
 
-        EXPECT_EQ (folderContents (documentsFolder()), before) << c.what;
+        EXPECT_EQ (withoutLockFile(), before) << c.what;
         ASSERT_EQ (processor.userPresets.size(), 1u) << c.what;
         EXPECT_EQ (processor.userPresets[0].name, "Added") << c.what;
         EXPECT_EQ (processor.currentUserPresetName, "Added") << c.what;
+
+        // Once the disk or folder is right again, the next change writes the ones that waited.
+        c.repair();
+        EXPECT_TRUE (processor.storeUserPreset ("Later").wasOk()) << c.what;
+        VeskSchematicPluginAudioProcessor reader;
+        EXPECT_EQ (listOf (reader), listOf (processor)) << c.what;
+        EXPECT_EQ (reader.userPresets.size(), 2u) << c.what;
     }
 }
 
