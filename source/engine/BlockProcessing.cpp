@@ -2,6 +2,7 @@
 #include "schematic/ChannelPair.h"
 
 #include "engine/InputBounds.h"
+#include "engine/ModulatableParameter.h"
 
 #include <utility>
 
@@ -38,7 +39,23 @@ void runChannelModels (juce::dsp::AudioBlock<float>& upsampled,
 }
 } // namespace
 
-void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // JUCE's own wrappers hold the callback lock around every block, which keeps a state
+    // restore's oversampling switch out of it. The CLAP wrapper, which reports no wrapper
+    // type, calls without it; there (and for in-process callers, which hold nothing either)
+    // the block takes the lock itself. It is uncontended but during a restore.
+    if (wrapperType == wrapperType_Undefined)
+    {
+        const juce::ScopedLock noRestoreRunning (getCallbackLock());
+        processBlockUnderCallbackLock (buffer, midi);
+        return;
+    }
+
+    processBlockUnderCallbackLock (buffer, midi);
+}
+
+void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -81,17 +98,17 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     }
 
     schematic::ControlValues values;
-    values.inputDb = inputParam->load();
-    values.drive = driveParam->load();
-    values.lowDb = lowParam->load();
-    values.presenceDb = presenceParam->load();
-    values.airDb = airParam->load();
-    values.opto = optoParam->load();
-    values.outputDb = outputParam->load();
+    values.inputDb = inputModulation->modulate (inputParam->load());
+    values.drive = driveModulation->modulate (driveParam->load());
+    values.lowDb = lowModulation->modulate (lowParam->load());
+    values.presenceDb = presenceModulation->modulate (presenceParam->load());
+    values.airDb = airModulation->modulate (airParam->load());
+    values.opto = optoModulation->modulate (optoParam->load());
+    values.outputDb = outputModulation->modulate (outputParam->load());
     const auto controls = schematic::makeChannelControls (values);
 
     const auto numModelledChannels = static_cast<size_t> (juce::jmin (outs, 2));
-    const float speed = juce::jlimit (0.0f, 1.0f, speedParam->load());
+    const float speed = juce::jlimit (0.0f, 1.0f, speedModulation->modulate (speedParam->load()));
     for (size_t channel = 0; channel < numModelledChannels; ++channel)
         channelModels[channel].setThermalSpeed (speed);
 

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "engine/ModulatableParameter.h"
 
 // The five oversamplers, the choice between them, the dry path's delay and the latency
 // and tail the host is told about.
@@ -36,7 +37,7 @@ int VeskSchematicPluginAudioProcessor::oversamplingChoiceFromParameter() const
 
 float VeskSchematicPluginAudioProcessor::mixFromParameter() const
 {
-    return juce::jlimit (0.0f, 1.0f, mixParam->load());
+    return juce::jlimit (0.0f, 1.0f, mixModulation->modulate (mixParam->load()));
 }
 
 void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)

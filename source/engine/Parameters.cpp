@@ -1,5 +1,6 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "engine/ModulatableParameter.h"
 
 #include <cmath>
 
@@ -45,19 +46,19 @@ bool setParameterFromPlainValue (juce::AudioProcessorValueTreeState& state,
 
 namespace
 {
-std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const char* id, const char* name,
+std::unique_ptr<ModulatableParameter> makeDecibelParameter (const char* id, const char* name,
                                                                  float minimum, float maximum)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return makeModulatableParameter (
         juce::ParameterID { id, parameterVersionHint }, name,
         juce::NormalisableRange<float> (minimum, maximum, 0.01f), 0.0f,
         juce::AudioParameterFloatAttributes().withLabel ("dB"));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id, const char* name,
+std::unique_ptr<ModulatableParameter> makePercentParameter (const char* id, const char* name,
                                                                  float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return makeModulatableParameter (
         juce::ParameterID { id, parameterVersionHint }, name,
         juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), defaultValue,
         juce::AudioParameterFloatAttributes()
@@ -80,7 +81,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeskSchematicPluginAudioProc
     layout.add (makePercentParameter (parameterIds::speed, "Thermal", 0.0f));
     layout.add (makePercentParameter (parameterIds::mix, "Mix", 1.0f));
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (makeModulatableParameter (
         juce::ParameterID { parameterIds::output, parameterVersionHint }, "Output",
         juce::NormalisableRange<float> (-27.98f, 8.02f, 0.01f),
         -outputTrimDisplayOffsetDb,
