@@ -7,8 +7,8 @@
 #   -DVESK_CLAP_SOURCE_DIR=<an unpacked clap-juce-extensions tree>   (instead of the archive)
 #
 # Parameter IDs: the wrapper gives each parameter the CLAP ID juce::String (id).hashCode(),
-# taken as an unsigned 32-bit number, of its string ID ("input", "drive", ...): the same rule
-# as the framework's VST3 IDs. An ID depends on nothing but its own string, so adding a
+# taken as an unsigned 32-bit number, of its string ID ("input", "drive", ...), as the
+# framework's VST3 IDs (which clear the top bit). An ID depends on nothing but its string, so adding a
 # parameter later, anywhere in the list, leaves every existing ID (and every host's
 # automation and modulation on it) as it was. A parameter must therefore never be renamed.
 set(VESK_CLAP_ARCHIVE "${CMAKE_SOURCE_DIR}/../shared/clap/clap-juce-extensions-51a9359.tar.xz"
@@ -26,10 +26,18 @@ function(vesk_unpack_dependency archive inner result)
     get_filename_component(stem "${archive}" NAME)
     string(REGEX REPLACE "\\.tar\\.[a-z0-9]+$" "" stem "${stem}")
     set(destination "${CMAKE_BINARY_DIR}/dependencies/${stem}")
-    if(NOT EXISTS "${destination}/${inner}" OR "${archive}" IS_NEWER_THAN "${destination}/${inner}")
+    # The files keep the archive's times, so a stamp says which archive was unpacked.
+    file(TIMESTAMP "${archive}" archive_time)
+    set(stamp "${archive} ${archive_time}")
+    set(unpacked "")
+    if(EXISTS "${destination}.stamp")
+        file(READ "${destination}.stamp" unpacked)
+    endif()
+    if(NOT EXISTS "${destination}/${inner}" OR NOT unpacked STREQUAL stamp)
         message(STATUS "Vesk Q84D: unpacking ${archive} into ${destination}")
         file(REMOVE_RECURSE "${destination}")
         file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${destination}")
+        file(WRITE "${destination}.stamp" "${stamp}")
     endif()
     set(${result} "${destination}/${inner}" PARENT_SCOPE)
 endfunction()

@@ -1,10 +1,11 @@
 # Where `cmake --install` and the Debian package put the plug-in and its tools, in the
-# folders Linux hosts scan: <prefix>/lib/vst3 and <prefix>/lib/lv2. These are not
+# folders Linux hosts scan: <prefix>/lib/vst3, <prefix>/lib/lv2 and <prefix>/lib/clap. These are not
 # CMAKE_INSTALL_LIBDIR on purpose: hosts never look in a multiarch library folder.
 include(GNUInstallDirs)
 
 set(VESK_INSTALL_VST3_DIR "lib/vst3" CACHE STRING "Folder for the VST3 bundle, relative to the prefix or absolute (e.g. ~/.vst3)")
 set(VESK_INSTALL_LV2_DIR "lib/lv2" CACHE STRING "Folder for the LV2 bundle, relative to the prefix or absolute (e.g. ~/.lv2)")
+set(VESK_INSTALL_CLAP_DIR "lib/clap" CACHE STRING "Folder for the CLAP plug-in, relative to the prefix or absolute (e.g. ~/.clap)")
 set(VESK_INSTALL_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/vesk-q84d")
 
 find_program(VESK_HELP2MAN help2man)
@@ -45,6 +46,9 @@ endif()
 if(TARGET VeskQ84D_LV2)
     install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:VeskQ84D_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
             DESTINATION "${VESK_INSTALL_LV2_DIR}" USE_SOURCE_PERMISSIONS)
+endif()
+if(TARGET VeskQ84D_CLAP)
+    install(TARGETS VeskQ84D_CLAP LIBRARY DESTINATION "${VESK_INSTALL_CLAP_DIR}")
 endif()
 if(TARGET VeskQ84D_Standalone AND NOT APPLE)
     install(PROGRAMS "$<TARGET_FILE:VeskQ84D_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}" RENAME vesk-q84d)

@@ -32,6 +32,9 @@ for file in \
 done
 
 compgen -G "$prefix/lib/lv2/Vesk Q84D.lv2/*.so" > /dev/null || fail "the LV2 bundle holds no plug-in library"
+if [ -f "$build/VeskQ84D_artefacts/Release/CLAP/Vesk Q84D.clap" ]; then
+    [ -f "$prefix/lib/clap/Vesk Q84D.clap" ] || fail "lib/clap/Vesk Q84D.clap is not installed"
+fi
 [ -x "$prefix/bin/vesk-q84d" ] || fail "the Standalone is not installed as bin/vesk-q84d"
 [ -x "$prefix/bin/vesk-q84d-render" ] || fail "bin/vesk-q84d-render is not installed"
 
@@ -50,7 +53,7 @@ grep -q -- 'out\\-dir' "$prefix/share/man/man1/vesk-q84d-render.1" \
 
 # Nothing outside the folders the install promises.
 stray="$(cd "$prefix" && find . -type f \
-    ! -path './lib/lv2/Vesk Q84D.lv2/*' ! -path './lib/vst3/Vesk Q84D.vst3/*' \
+    ! -path './lib/lv2/Vesk Q84D.lv2/*' ! -path './lib/vst3/Vesk Q84D.vst3/*' ! -path './lib/clap/Vesk Q84D.clap' \
     ! -path './bin/*' ! -path './share/man/man1/*' ! -path './share/doc/vesk-q84d/*')"
 [ -z "$stray" ] || fail "files installed outside the promised folders: $stray"
 
