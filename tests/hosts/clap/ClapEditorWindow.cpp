@@ -8,7 +8,7 @@
 
 namespace claphost
 {
-bool runEditorWindow (Instance& instance, const std::string& title, double seconds, std::string& error)
+bool runEditorWindow (Instance& instance, const std::string& title, double scale, double seconds, std::string& error)
 {
     const auto* plugin = instance.getPlugin();
     const auto* gui = instance.extension<clap_plugin_gui> (CLAP_EXT_GUI);
@@ -29,6 +29,14 @@ bool runEditorWindow (Instance& instance, const std::string& title, double secon
     {
         XCloseDisplay (display);
         error = "clap_plugin_gui.create failed";
+        return false;
+    }
+
+    if (scale != 1.0 && ! gui->set_scale (plugin, scale))
+    {
+        gui->destroy (plugin);
+        XCloseDisplay (display);
+        error = "the editor refused the scale";
         return false;
     }
 

@@ -3,14 +3,14 @@
 //
 //   vesk-clap-host --plugin FILE.clap --in IN.wav --out OUT.wav [--block N]
 //                  [--state FILE] [--set NAME=TEXT]... [--save-state FILE]
-//   vesk-clap-host --plugin FILE.clap --editor SECONDS [--state FILE] [--set NAME=TEXT]...
+//   vesk-clap-host --plugin FILE.clap --editor SECONDS [--scale S] [--state FILE] [--set NAME=TEXT]...
 //
 // The state is loaded first, then each --set reads the text as a user types it into the host
 // (through the plug-in's own text reading) and hands the value over before activation, as a
 // host opening a project does. --save-state writes the plug-in's state after the render. It
 // prints the latency the plug-in reports once it has been activated. --editor shows the
 // plug-in's editor in an X11 window of the host's own instead, until it is closed or the
-// seconds have passed.
+// seconds have passed, at the display scale --scale gives (default 1).
 
 #include "clap/ClapEditorWindow.h"
 #include "clap/ClapHost.h"
@@ -30,7 +30,7 @@ int usage (const std::string& problem)
     std::cerr << "vesk-clap-host: " << problem << "\n"
               << "usage: vesk-clap-host --plugin FILE.clap --in IN.wav --out OUT.wav [--block N]\n"
               << "                      [--state FILE] [--set NAME=TEXT]... [--save-state FILE]\n"
-              << "       vesk-clap-host --plugin FILE.clap --editor SECONDS [--state FILE] [--set NAME=TEXT]...\n";
+              << "       vesk-clap-host --plugin FILE.clap --editor SECONDS [--scale S] [--state FILE] [--set NAME=TEXT]...\n";
     return 2;
 }
 
@@ -45,7 +45,7 @@ int main (int argc, char** argv)
 {
     std::string pluginPath, inPath, outPath, statePath, saveStatePath;
     int block = 512;
-    double editorSeconds = 0;
+    double editorSeconds = 0, scale = 1.0;
     std::vector<std::pair<std::string, std::string>> settings;
 
     for (int i = 1; i < argc; ++i)
@@ -72,6 +72,8 @@ int main (int argc, char** argv)
                 statePath = value();
             else if (arg == "--editor")
                 editorSeconds = std::stod (value());
+            else if (arg == "--scale")
+                scale = std::stod (value());
             else if (arg == "--save-state")
                 saveStatePath = value();
             else if (arg == "--set")
@@ -130,7 +132,7 @@ int main (int argc, char** argv)
 
     if (editorSeconds > 0)
     {
-        if (! claphost::runEditorWindow (instance, module.descriptors().front()->name, editorSeconds, error))
+        if (! claphost::runEditorWindow (instance, module.descriptors().front()->name, scale, editorSeconds, error))
             return fail (error);
         std::cout << "editor closed\n";
         return 0;
