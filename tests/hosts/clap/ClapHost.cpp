@@ -174,7 +174,7 @@ Instance::~Instance()
 
 Instance& Instance::from (const clap_host* h) { return *static_cast<Instance*> (h->host_data); }
 
-bool Instance::onMainThread() const { return std::this_thread::get_id() == mainThread && ! insideAudioCall; }
+bool Instance::onMainThread() const { return std::this_thread::get_id() == mainThread && ! insideAudioCall.load(); }
 
 const void* Instance::getExtension (const clap_host*, const char* id)
 {
@@ -490,7 +490,10 @@ void Instance::runBlock (const float* const* input, float* const* output, uint32
     if (! active)
         return;
 
-    insideAudioCall = true;
+    // Processing on the main thread makes it the audio thread for the call.
+    const bool fromMainThread = std::this_thread::get_id() == mainThread;
+    if (fromMainThread)
+        insideAudioCall = true;
     if (! processing)
         processing = plugin->start_processing (plugin);
 
@@ -524,7 +527,8 @@ void Instance::runBlock (const float* const* input, float* const* output, uint32
     process.out_events = &out.output;
 
     plugin->process (plugin, &process);
-    insideAudioCall = false;
+    if (fromMainThread)
+        insideAudioCall = false;
 
     steadyTime += frames;
     pending.clear();

@@ -4,6 +4,7 @@
 
 #include <clap/clap.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -142,7 +143,9 @@ private:
     uint32_t activeMaxFrames = 0;
     int64_t steadyTime = 0;
     std::thread::id mainThread = std::this_thread::get_id();
-    bool insideAudioCall = false;
+    // Set while the main thread itself makes an audio-thread call; a second thread of the
+    // test's own is an audio thread by its identity.
+    std::atomic<bool> insideAudioCall { false };
     bool restartPending = false, callbackPending = false;
 
     struct Timer

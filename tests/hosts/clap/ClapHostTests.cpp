@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -513,6 +514,77 @@ TEST_F (ClapPlugin, StateSurvivesTheWrapper)
     double mix = 0;
     restored->value (parameter (*restored, "mix").id, mix);
     EXPECT_NEAR (mix, 0.7, 1.0e-6);
+}
+
+// CLAP lets a host load a state on the main thread while its audio thread processes. A state
+// with another factor switches the oversampler, which the block and the restore keep apart
+// with the callback lock (the engine tests check that a block waits for it): here the two
+// threads run against each other through the wrapper without a deadlock or a bad sample,
+// and the last state's factor is the one in effect.
+TEST_F (ClapPlugin, StateLoadsWhileTheAudioThreadProcesses)
+{
+    std::vector<std::vector<uint8_t>> states;
+    for (const double factor : { 0.0, 4.0 })
+    {
+        auto source = createActive ({ { "oversampling", factor }, { "drive", 0.6 }, { "opto", 0.5 } }, 48000.0, 64);
+        ASSERT_NE (source, nullptr);
+        states.push_back (source->saveState());
+    }
+
+    auto instance = createActive ({}, 48000.0, 64);
+    ASSERT_NE (instance, nullptr);
+    const auto* state = instance->extension<clap_plugin_state> (CLAP_EXT_STATE);
+    ASSERT_NE (state, nullptr);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, badSamples { 0 };
+    std::thread audio ([&]
+                       {
+                           const auto input = makeTestSignal (48000.0, 0.1);
+                           std::vector<float> left (64), right (64);
+                           float* out[] = { left.data(), right.data() };
+                           for (int start = 0; running; start = (start + 64) % (input.numFrames() - 64))
+                           {
+                               const float* in[] = { input.channels[0].data() + start, input.channels[1].data() + start };
+                               instance->runBlock (in, out, 2, 64);
+                               for (const auto* channel : out)
+                                   for (int i = 0; i < 64; ++i)
+                                       if (! std::isfinite (channel[i]) || std::abs (channel[i]) > 16.0f)
+                                           ++badSamples;
+                               ++blocks;
+                           }
+                       });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& bytes = states[(size_t) i % 2];
+        struct Reader
+        {
+            clap_istream stream;
+            const std::vector<uint8_t>* bytes;
+            size_t position;
+        } reader { { nullptr, nullptr }, &bytes, 0 };
+        reader.stream.ctx = &reader;
+        reader.stream.read = [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
+        {
+            auto* r = static_cast<Reader*> (s->ctx);
+            const auto n = std::min<uint64_t> (size, r->bytes->size() - r->position);
+            std::memcpy (buffer, r->bytes->data() + r->position, n);
+            r->position += n;
+            return (int64_t) n;
+        };
+        ASSERT_TRUE (state->load (instance->getPlugin(), &reader.stream));
+        const auto target = blocks + 3;
+        while (blocks < target)
+            std::this_thread::yield();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_EQ (badSamples, 0);
+
+    instance->idle();
+    EXPECT_EQ (instance->latency(), (uint32_t) pluginfacts::latencySamples[4]) << "the last state's 16x";
 }
 
 //==============================================================================
