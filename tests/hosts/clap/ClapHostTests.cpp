@@ -592,8 +592,12 @@ TEST_F (ClapPlugin, StateLoadsWhileTheAudioThreadProcesses)
 // standard input and writes one line per plug-in it can create.
 TEST (QtractorScanner, FindsThePlugInAndItsParameters)
 {
-    const std::string scanner = "/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan";
-    if (! std::filesystem::exists (scanner))
+    // Debian keeps it in the architecture's library folder.
+    std::string scanner;
+    for (const auto& folder : std::filesystem::directory_iterator ("/usr/lib"))
+        if (std::filesystem::exists (folder.path() / "qtractor/qtractor_plugin_scan"))
+            scanner = (folder.path() / "qtractor/qtractor_plugin_scan").string();
+    if (scanner.empty())
         FAIL() << "Qtractor's scanner is not installed: install Debian's qtractor package (scripts/install-deps.sh)";
 
     const auto run = runProcess ({ findOnPath ("sh"), "-c", "printf 'CLAP:%s\\n' \"$1\" | \"$2\"", "sh", clapPlugin(), scanner }, 120.0,
