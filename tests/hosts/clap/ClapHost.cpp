@@ -534,7 +534,7 @@ void Instance::runBlock (const float* const* input, float* const* output, uint32
     pending.clear();
 }
 
-hosttest::Audio Instance::process (const hosttest::Audio& input, uint32_t blockLength)
+hosttest::Audio Instance::process (const hosttest::Audio& input, uint32_t blockLength, const std::vector<Automation>& automation)
 {
     hosttest::Audio output;
     output.sampleRate = input.sampleRate;
@@ -547,6 +547,9 @@ hosttest::Audio Instance::process (const hosttest::Audio& input, uint32_t blockL
     for (uint32_t start = 0; start < (uint32_t) input.numFrames(); start += blockLength)
     {
         const auto frames = std::min (blockLength, (uint32_t) input.numFrames() - start);
+        for (const auto& point : automation)
+            if (point.frame >= start && point.frame < start + frames)
+                queueValue (point.parameter, point.plainValue, point.frame - start);
         for (uint32_t c = 0; c < channels; ++c)
         {
             in[c] = input.channels[c].data() + start;

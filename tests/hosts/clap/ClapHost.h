@@ -104,8 +104,17 @@ public:
 
     // One block, inputs and outputs separate; at most the activated largest block.
     void runBlock (const float* const* input, float* const* output, uint32_t channels, uint32_t frames);
-    // A whole signal, block by block, the last block maybe shorter.
-    hosttest::Audio process (const hosttest::Audio& input, uint32_t blockLength);
+    // A value change at a frame of the whole signal, as automation a host plays.
+    struct Automation
+    {
+        Parameter parameter;
+        double plainValue;
+        uint32_t frame;
+    };
+
+    // A whole signal, block by block, the last block maybe shorter; each automation point goes
+    // to the block that holds its frame, at its place in the block.
+    hosttest::Audio process (const hosttest::Audio& input, uint32_t blockLength, const std::vector<Automation>& automation = {});
 
     // The host's main loop between blocks: the plug-in's requested callback, its timers, and
     // a restart (deactivate and activate again) when it asked for one.

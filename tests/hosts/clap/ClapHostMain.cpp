@@ -2,12 +2,14 @@
 // and writes the raw output (no latency compensation).
 //
 //   vesk-clap-host --plugin FILE.clap --in IN.wav --out OUT.wav [--block N]
-//                  [--state FILE] [--set NAME=TEXT]... [--save-state FILE]
+//                  [--state FILE] [--set NAME=TEXT]... [--automate NAME=TEXT@FRAME]...
+//                  [--save-state FILE]
 //   vesk-clap-host --plugin FILE.clap --editor SECONDS [--scale S] [--state FILE] [--set NAME=TEXT]...
 //
 // The state is loaded first, then each --set reads the text as a user types it into the host
 // (through the plug-in's own text reading) and hands the value over before activation, as a
-// host opening a project does. --save-state writes the plug-in's state after the render. It
+// host opening a project does. --automate sends the value as an event at that frame of the
+// input, inside whichever block holds it, as a host playing automation does. --save-state writes the plug-in's state after the render. It
 // prints the latency the plug-in reports once it has been activated. --editor shows the
 // plug-in's editor in an X11 window of the host's own instead, until it is closed or the
 // seconds have passed, at the display scale --scale gives (default 1).
@@ -29,7 +31,8 @@ int usage (const std::string& problem)
 {
     std::cerr << "vesk-clap-host: " << problem << "\n"
               << "usage: vesk-clap-host --plugin FILE.clap --in IN.wav --out OUT.wav [--block N]\n"
-              << "                      [--state FILE] [--set NAME=TEXT]... [--save-state FILE]\n"
+              << "                      [--state FILE] [--set NAME=TEXT]... [--automate NAME=TEXT@FRAME]...\n"
+              << "                      [--save-state FILE]\n"
               << "       vesk-clap-host --plugin FILE.clap --editor SECONDS [--scale S] [--state FILE] [--set NAME=TEXT]...\n";
     return 2;
 }
@@ -47,6 +50,7 @@ int main (int argc, char** argv)
     int block = 512;
     double editorSeconds = 0, scale = 1.0;
     std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::pair<std::string, std::string>> automation; // NAME=TEXT, @FRAME
 
     for (int i = 1; i < argc; ++i)
     {
@@ -84,6 +88,14 @@ int main (int argc, char** argv)
                     return usage ("--set needs NAME=TEXT, got \"" + setting + "\"");
                 settings.emplace_back (setting.substr (0, equals), setting.substr (equals + 1));
             }
+            else if (arg == "--automate")
+            {
+                const auto point = value();
+                const auto at = point.rfind ('@');
+                if (at == std::string::npos || point.find ('=') == std::string::npos)
+                    return usage ("--automate needs NAME=TEXT@FRAME, got \"" + point + "\"");
+                automation.emplace_back (point.substr (0, at), std::to_string (std::stoul (point.substr (at + 1))));
+            }
             else
                 return usage ("unknown option " + arg);
         }
@@ -118,17 +130,38 @@ int main (int argc, char** argv)
             return fail ("the plug-in refused the state in " + statePath);
     }
 
+    // NAME=TEXT as the parameter and its plain value, read by the plug-in.
+    const auto typed = [&] (const std::string& setting, claphost::Parameter& parameter, double& plain)
+    {
+        const auto equals = setting.find ('=');
+        const auto name = setting.substr (0, equals), text = setting.substr (equals + 1);
+        parameter = instance.parameterNamed (name);
+        if (parameter.id == CLAP_INVALID_ID)
+            error = "the plug-in has no parameter named \"" + name + "\"";
+        else if (! instance.valueFromText (parameter.id, text, plain))
+            error = "the plug-in cannot read \"" + text + "\" for " + name;
+        return error.empty();
+    };
+
     for (const auto& [name, text] : settings)
     {
-        const auto parameter = instance.parameterNamed (name);
+        claphost::Parameter parameter;
         double plain = 0;
-        if (parameter.id == CLAP_INVALID_ID)
-            return fail ("the plug-in has no parameter named \"" + name + "\"");
-        if (! instance.valueFromText (parameter.id, text, plain))
-            return fail ("the plug-in cannot read \"" + text + "\" for " + name);
+        if (! typed (name + "=" + text, parameter, plain))
+            return fail (error);
         instance.queueValue (parameter, plain);
     }
     instance.flushParameters();
+
+    std::vector<claphost::Instance::Automation> points;
+    for (const auto& [setting, frame] : automation)
+    {
+        claphost::Instance::Automation point {};
+        if (! typed (setting, point.parameter, point.plainValue))
+            return fail (error);
+        point.frame = (uint32_t) std::stoul (frame);
+        points.push_back (point);
+    }
 
     if (editorSeconds > 0)
     {
@@ -142,7 +175,7 @@ int main (int argc, char** argv)
         return fail ("the plug-in refused to activate");
     instance.idle();
 
-    const auto output = instance.process (input, (uint32_t) block);
+    const auto output = instance.process (input, (uint32_t) block, points);
     if (! hosttest::writeWav (outPath, output, error))
         return fail (error);
 

@@ -999,6 +999,66 @@ TEST_F (ClapStateExchange, ClapStateRestoresInTheVst3)
     EXPECT_TRUE (difference.identical) << difference.summary;
 }
 
+// Automation that changes a value at a block boundary sounds the same in the CLAP as in the
+// VST3, and a change inside a block sounds as if it had come at the start of that block.
+TEST_F (ClapStateExchange, BlockAlignedAutomationSoundsAsInTheVst3)
+{
+    constexpr int block = 512, changeBlock = 20;
+    TemporaryFolder folder;
+    const auto input = makeTestSignal (sampleRate, 0.4);
+    std::string error;
+    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    Audio fromVst3 = input;
+    runOnAudioThread ([&]
+                      {
+                          juce::AudioBuffer<float> buffer (2, block);
+                          juce::MidiBuffer midi;
+                          for (int start = 0, index = 0; start < input.numFrames(); start += block, ++index)
+                          {
+                              if (index == changeBlock)
+                              {
+                                  setFromText (*instance, "drive", "60%");
+                                  setFromText (*instance, "mix", "70%");
+                              }
+                              const auto frames = juce::jmin (block, input.numFrames() - start);
+                              buffer.setSize (2, frames, false, false, true);
+                              for (int c = 0; c < 2; ++c)
+                                  buffer.copyFrom (c, 0, input.channels[(size_t) c].data() + start, frames);
+                              instance->processBlock (buffer, midi);
+                              for (int c = 0; c < 2; ++c)
+                                  std::copy_n (buffer.getReadPointer (c), frames, fromVst3.channels[(size_t) c].begin() + start);
+                          }
+                      });
+
+    for (const int offset : { 0, 100, block - 1 })
+    {
+        SCOPED_TRACE ("the change " + std::to_string (offset) + " frames into its block");
+        const auto at = "@" + std::to_string (changeBlock * block + offset);
+        const auto run = runProcess ({ clapHostProgram(), "--plugin", clapPlugin(), "--in", folder.file ("in.wav"),
+                                       "--out", folder.file ("clap.wav"), "--block", std::to_string (block),
+                                       "--automate", "Lamp Drive=60%" + at, "--automate", "Mix=70%" + at },
+                                     120.0);
+        ASSERT_TRUE (run.succeeded()) << "vesk-clap-host " << run.describe();
+        Audio fromClap;
+        ASSERT_TRUE (readWav (folder.file ("clap.wav"), fromClap, error)) << error;
+
+        const auto difference = compareAudio (fromVst3, fromClap);
+        EXPECT_TRUE (difference.identical) << difference.summary;
+    }
+
+    // The automation is heard: without it the CLAP sounds otherwise.
+    const auto run = runProcess ({ clapHostProgram(), "--plugin", clapPlugin(), "--in", folder.file ("in.wav"),
+                                   "--out", folder.file ("still.wav"), "--block", std::to_string (block) },
+                                 120.0);
+    ASSERT_TRUE (run.succeeded()) << "vesk-clap-host " << run.describe();
+    Audio unautomated;
+    ASSERT_TRUE (readWav (folder.file ("still.wav"), unautomated, error)) << error;
+    EXPECT_FALSE (compareAudio (fromVst3, unautomated).identical);
+}
+
 const auto formatName = [] (const testing::TestParamInfo<FormatTraits>& format) { return std::string (format.param.name); };
 
 INSTANTIATE_TEST_SUITE_P (Formats, JuceHost, testing::Values (vst3Traits, lv2Traits), formatName);
