@@ -7,10 +7,10 @@
 #   -DVESK_CLAP_SOURCE_DIR=<an unpacked clap-juce-extensions tree>   (instead of the archive)
 #
 # Parameter IDs: the wrapper gives each parameter the CLAP ID juce::String (id).hashCode(),
-# taken as an unsigned 32-bit number, of its string ID ("input", "drive", ...), as the
-# framework's VST3 IDs (which clear the top bit). An ID depends on nothing but its string, so adding a
-# parameter later, anywhere in the list, leaves every existing ID (and every host's
-# automation and modulation on it) as it was. A parameter must therefore never be renamed.
+# taken as an unsigned 32-bit number, of its string ID ("input", "drive", ...), like the
+# framework's VST3 IDs (which clear the top bit). An ID depends on nothing but its string,
+# so adding a parameter later, anywhere in the list, leaves every existing ID (and every
+# host's automation and modulation on it) as it was. A parameter must never be renamed.
 set(VESK_CLAP_ARCHIVE "${CMAKE_SOURCE_DIR}/../shared/clap/clap-juce-extensions-51a9359.tar.xz"
     CACHE FILEPATH "The clap-juce-extensions source archive (with the CLAP headers and helpers)")
 set(VESK_CLAP_SOURCE_DIR "" CACHE PATH "An unpacked clap-juce-extensions tree to use instead of the archive")
