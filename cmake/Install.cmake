@@ -1,5 +1,5 @@
 # Where `cmake --install` and the Debian package put the plug-in and its tools, in the
-# folders Linux hosts scan: <prefix>/lib/vst3 and <prefix>/lib/lv2. These are not
+# folders Linux hosts scan: <prefix>/lib/vst3, <prefix>/lib/lv2 and <prefix>/lib/clap. These are not
 # CMAKE_INSTALL_LIBDIR on purpose: hosts never look in a multiarch library folder.
 include(GNUInstallDirs)
 
@@ -26,6 +26,7 @@ endfunction()
 
 vesk_bundle_folder(VESK_INSTALL_VST3_DIR "lib/vst3" "Folder for the VST3 bundle, relative to the prefix or absolute (e.g. ~/.vst3)")
 vesk_bundle_folder(VESK_INSTALL_LV2_DIR "lib/lv2" "Folder for the LV2 bundle, relative to the prefix or absolute (e.g. ~/.lv2)")
+vesk_bundle_folder(VESK_INSTALL_CLAP_DIR "lib/clap" "Folder for the CLAP plug-in, relative to the prefix or absolute (e.g. ~/.clap)")
 set(VESK_INSTALL_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/vesk-q84d")
 set(VESK_APPLICATION_ID "com.veskaudio.q84d")
 # The day this version was released, as its entry in packaging/linux/debian/changelog says.
@@ -150,6 +151,13 @@ endfunction()
 
 vesk_install_bundle(VeskQ84D_VST3 "${VESK_INSTALL_VST3_DIR}" vst3)
 vesk_install_bundle(VeskQ84D_LV2 "${VESK_INSTALL_LV2_DIR}" lv2)
+
+# A CLAP plug-in is one file, not a folder.
+if(TARGET VeskQ84D_CLAP)
+    install(TARGETS VeskQ84D_CLAP LIBRARY DESTINATION "${VESK_INSTALL_CLAP_DIR}" COMPONENT clap)
+    get_target_property(product VeskQ84D JUCE_PRODUCT_NAME)
+    vesk_strip_on_install("${VESK_INSTALL_CLAP_DIR}/${product}.clap")
+endif()
 
 # The Standalone under a command name, as a desktop application: its menu entry, its icons
 # (drawn from the logo by tools/artwork/generate_artwork.py) and its AppStream description.

@@ -7,15 +7,15 @@
 set(CPACK_PACKAGE_NAME "vesk-q84d")
 set(CPACK_PACKAGE_VENDOR "${VESK_COMPANY_NAME}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "optical saturator: VST3 and LV2 plug-ins, standalone and tools")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "optical saturator: VST3, LV2 and CLAP plug-ins, standalone and tools")
 # Debian's lines stay within 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION
     "A circuit-level model of an analogue channel: an input amplifier, three tone
 cells, a lamp-and-LDR optical cell that compresses as the lamp heats and an
-output amplifier, run up to 16x oversampled. This package holds the VST3 and
-LV2 plug-ins, found by Linux hosts in /usr/lib/vst3 and /usr/lib/lv2, the
-standalone application (vesk-q84d), the offline renderer (vesk-q84d-render)
-and the measurement tool (vesk-q84d-analyze).")
+output amplifier, run up to 16x oversampled. This package holds the VST3, LV2
+and CLAP plug-ins, found by Linux hosts in /usr/lib/vst3, /usr/lib/lv2 and
+/usr/lib/clap, the standalone application (vesk-q84d), the offline renderer
+(vesk-q84d-render) and the measurement tool (vesk-q84d-analyze).")
 set(CPACK_PACKAGE_CONTACT "Vesk Audio <support@veskaudio.com>")
 set(CPACK_RESOURCE_FILE_LICENSE "${CMAKE_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")

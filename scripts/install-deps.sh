@@ -31,6 +31,8 @@ packages=(
     libmpfr-dev g++-aarch64-linux-gnu qemu-user
     # Ardour 7, driven headless through its Lua session tool
     ardour
+    # CLAP: clap-info's JSON library, and Qtractor, whose plug-in scanner loads the CLAP
+    libjsoncpp-dev qtractor
     # the artwork generator
     python3 python3-numpy python3-pil fonts-dejavu-core
     # the test that watches preset and size files reach the disk before they replace the old ones

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "StandaloneVersion.h"
+#include "engine/ModulatableParameter.h"
 
 VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -15,6 +16,16 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
 
     for (int i = 0; i < presetParameterIds.size(); ++i)
         *rawValues[i] = apvts.getRawParameterValue (presetParameterIds[i]);
+
+    // The layout makes every continuous parameter modulatable, in the same order.
+    const ModulatableParameter** modulations[] = { &inputModulation, &driveModulation, &lowModulation,
+                                                   &presenceModulation, &airModulation, &optoModulation,
+                                                   &speedModulation, &mixModulation, &outputModulation };
+    for (int i = 0; i < (int) std::size (modulations); ++i)
+    {
+        *modulations[i] = dynamic_cast<const ModulatableParameter*> (apvts.getParameter (presetParameterIds[i]));
+        jassert (*modulations[i] != nullptr);
+    }
 
     // The weak reference that a restore from a host thread hands to the message thread is
     // created here, once, rather than first on whichever thread restores.

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class ModulatableParameter;
+
 // One instance of the plug-in in a host: the parameters, the signal path, the meter
 // values, the presets and what persists. The editor reads and writes the public
 // members directly.
@@ -81,6 +83,9 @@ private:
     parameterGuards::NonFiniteValueGuard nonFiniteValueGuard { getParameters() };
     BlockParameterReader blockParameters { apvts };
 
+    // The block itself, with the callback lock held by the wrapper or by processBlock.
+    void processBlockUnderCallbackLock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
+
     void updateOversamplingSelection (int choice);
     // The oversampling parameter as a choice 0..4 (rounded half to even).
     int oversamplingChoiceFromParameter() const;
@@ -103,6 +108,18 @@ public:
     std::atomic<float>* outputParam = nullptr;
     std::atomic<float>* oversamplingParam = nullptr;
     std::atomic<float>* powerParam = nullptr;
+
+    // The nine continuous parameters' objects, beside their raw values: the engine adds the
+    // modulation a CLAP host sends them (engine/ModulatableParameter.h).
+    const ModulatableParameter* inputModulation = nullptr;
+    const ModulatableParameter* driveModulation = nullptr;
+    const ModulatableParameter* lowModulation = nullptr;
+    const ModulatableParameter* presenceModulation = nullptr;
+    const ModulatableParameter* airModulation = nullptr;
+    const ModulatableParameter* optoModulation = nullptr;
+    const ModulatableParameter* speedModulation = nullptr;
+    const ModulatableParameter* mixModulation = nullptr;
+    const ModulatableParameter* outputModulation = nullptr;
 
     // Meter values: written once per block by the audio thread, read by the editor.
     std::atomic<float> inputLevelLeft { 0.0f };

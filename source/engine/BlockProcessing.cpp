@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "schematic/ChannelPair.h"
 
+#include "engine/ModulatableParameter.h"
 #include "engine/SamplePasses.h"
 
 #include <utility>
@@ -40,7 +41,23 @@ void runChannelModels (float* const* upsampled, size_t numSamples,
 constexpr size_t mostChannels = 8;
 } // namespace
 
-void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // JUCE's own wrappers hold the callback lock around every block, which keeps a state
+    // restore's oversampling switch out of it. The CLAP wrapper, which reports no wrapper
+    // type, calls without it; there (and for in-process callers, which hold nothing either)
+    // the block takes the lock itself. It is uncontended but during a restore.
+    if (wrapperType == wrapperType_Undefined)
+    {
+        const juce::ScopedLock noRestoreRunning (getCallbackLock());
+        processBlockUnderCallbackLock (buffer, midi);
+        return;
+    }
+
+    processBlockUnderCallbackLock (buffer, midi);
+}
+
+void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     reportHostEditsAfterProgram();
@@ -75,7 +92,7 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     updateOversamplingSelection (oversamplingChoiceFrom (parameters.oversampling, currentOversamplingIndex));
     auto& oversampler = oversamplers[static_cast<size_t> (currentOversamplingIndex)];
 
-    dryWetMixer.setWetMixProportion (parameters.mix);
+    dryWetMixer.setWetMixProportion (mixModulation->modulate (parameters.mix));
     if (std::exchange (mixerAtRest, false))
     {
         // Nothing was pushed since the last reset, so resetting again only sets the gains to
@@ -85,17 +102,19 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     }
 
     schematic::ControlValues values;
-    values.inputDb = parameters.input;
-    values.drive = parameters.drive;
-    values.lowDb = parameters.low;
-    values.presenceDb = parameters.presence;
-    values.airDb = parameters.air;
-    values.opto = parameters.opto;
-    values.outputDb = parameters.output;
+    // A CLAP host's modulation rides on the value read for the block; without one the block
+    // uses exactly that value.
+    values.inputDb = inputModulation->modulate (parameters.input);
+    values.drive = driveModulation->modulate (parameters.drive);
+    values.lowDb = lowModulation->modulate (parameters.low);
+    values.presenceDb = presenceModulation->modulate (parameters.presence);
+    values.airDb = airModulation->modulate (parameters.air);
+    values.opto = optoModulation->modulate (parameters.opto);
+    values.outputDb = outputModulation->modulate (parameters.output);
     const auto controls = schematic::makeChannelControls (values);
 
     const auto numModelledChannels = static_cast<size_t> (juce::jmin (outs, 2));
-    const float speed = parameters.speed;
+    const float speed = speedModulation->modulate (parameters.speed);
     for (size_t channel = 0; channel < numModelledChannels; ++channel)
         channelModels[channel].setThermalSpeed (speed);
 

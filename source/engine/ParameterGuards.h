@@ -26,7 +26,7 @@ inline float plainValueOf (const juce::AudioParameterBool& parameter) { return p
 // infinity from a host, the text "nan" and a normalised NaN all leave the value as it was.
 // Finite values convert exactly as the framework's own range converts them.
 template <typename FrameworkParameter>
-class KeepsFiniteValue final : public FrameworkParameter
+class KeepsFiniteValue : public FrameworkParameter
 {
 public:
     template <typename... Arguments>

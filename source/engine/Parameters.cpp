@@ -1,5 +1,6 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
+#include "engine/ModulatableParameter.h"
 #include "engine/ParameterGuards.h"
 
 #include <cmath>
@@ -48,24 +49,24 @@ bool setParameterFromPlainValue (juce::AudioProcessorValueTreeState& state,
 
 namespace
 {
-// Every parameter keeps its value when a host sends one that is not a number.
-using FloatParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterFloat>;
+// Every parameter keeps its value when a host sends one that is not a number; the continuous
+// ones are modulatable parameters, which keep theirs the same way.
 using ChoiceParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterChoice>;
 using SwitchParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterBool>;
 
-std::unique_ptr<juce::AudioParameterFloat> makeDecibelParameter (const char* id, const char* name,
-                                                                 float minimum, float maximum)
+std::unique_ptr<ModulatableParameter> makeDecibelParameter (const char* id, const char* name,
+                                                            float minimum, float maximum)
 {
-    return std::make_unique<FloatParameter> (
+    return makeModulatableParameter (
         juce::ParameterID { id, parameterVersionHint }, name,
         juce::NormalisableRange<float> (minimum, maximum, 0.01f), 0.0f,
         juce::AudioParameterFloatAttributes().withLabel ("dB"));
 }
 
-std::unique_ptr<juce::AudioParameterFloat> makePercentParameter (const char* id, const char* name,
-                                                                 float defaultValue)
+std::unique_ptr<ModulatableParameter> makePercentParameter (const char* id, const char* name,
+                                                            float defaultValue)
 {
-    return std::make_unique<FloatParameter> (
+    return makeModulatableParameter (
         juce::ParameterID { id, parameterVersionHint }, name,
         juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), defaultValue,
         juce::AudioParameterFloatAttributes()
@@ -88,7 +89,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeskSchematicPluginAudioProc
     layout.add (makePercentParameter (parameterIds::speed, "Thermal", 0.0f));
     layout.add (makePercentParameter (parameterIds::mix, "Mix", 1.0f));
 
-    layout.add (std::make_unique<FloatParameter> (
+    layout.add (makeModulatableParameter (
         juce::ParameterID { parameterIds::output, parameterVersionHint }, "Output",
         juce::NormalisableRange<float> (-27.98f, 8.02f, 0.01f),
         -outputTrimDisplayOffsetDb,

@@ -61,6 +61,9 @@ for path in "./usr/lib/vst3/Vesk Q84D.vst3/" "./usr/lib/lv2/Vesk Q84D.lv2/manife
     "./usr/share/icons/hicolor/48x48/apps/com.veskaudio.q84d.png"; do
     grep -qF -- "$path" <<< "$contents" || fail "the package does not hold $path"
 done
+if [ -f "$build/VeskQ84D_artefacts/Release/CLAP/Vesk Q84D.clap" ]; then
+    grep -qF -- "./usr/lib/clap/Vesk Q84D.clap" <<< "$contents" || fail "the package does not hold the CLAP plug-in"
+fi
 
 dpkg -i "$deb" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 installed=1

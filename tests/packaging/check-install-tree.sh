@@ -41,6 +41,9 @@ for file in \
 done
 
 compgen -G "$prefix/lib/lv2/Vesk Q84D.lv2/*.so" > /dev/null || fail "the LV2 bundle holds no plug-in library"
+if [ -f "$build/VeskQ84D_artefacts/Release/CLAP/Vesk Q84D.clap" ]; then
+    [ -f "$prefix/lib/clap/Vesk Q84D.clap" ] || fail "lib/clap/Vesk Q84D.clap is not installed"
+fi
 [ -x "$prefix/bin/vesk-q84d" ] || fail "the Standalone is not installed as bin/vesk-q84d"
 for tool in vesk-q84d-render vesk-q84d-analyze; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
@@ -94,7 +97,7 @@ done
 
 # Nothing outside the folders the install promises.
 stray="$(cd "$prefix" && find . -type f \
-    ! -path './lib/lv2/Vesk Q84D.lv2/*' ! -path './lib/vst3/Vesk Q84D.vst3/*' \
+    ! -path './lib/lv2/Vesk Q84D.lv2/*' ! -path './lib/vst3/Vesk Q84D.vst3/*' ! -path './lib/clap/Vesk Q84D.clap' \
     ! -path './bin/*' ! -path './share/man/man1/*' ! -path './share/doc/vesk-q84d/*' \
     ! -path './share/bash-completion/completions/*' \
     ! -path './share/applications/com.veskaudio.q84d.desktop' ! -path './share/metainfo/com.veskaudio.q84d.metainfo.xml' \

@@ -959,6 +959,203 @@ TEST_P (JuceHostBadValues, NeverReachTheSound)
         const auto difference = compareAudio (expected[part], heard[part]);
         EXPECT_TRUE (difference.identical) << difference.summary;
     }
+
+//==============================================================================
+// A session saved with the VST3 restores the same sound in the CLAP and back: JUCE's VST3
+// hosting here, the command-line CLAP host (vesk-clap-host) on the other side. The CLAP
+// state is the processor's own block; a VST3 host keeps it as the component's state, which
+// JUCE's host wraps in its own document.
+class ClapStateExchange : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (clapHostProgram().empty() || clapPlugin().empty())
+            GTEST_SKIP() << "this build has no CLAP format";
+
+        hosted = std::make_unique<HostedFormat> (Format::vst3);
+        ASSERT_EQ (hosted->numberFound(), 1);
+    }
+
+    void TearDown() override
+    {
+        hosted.reset();
+        pumpMessages (10);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> instantiate()
+    {
+        juce::String error;
+        auto instance = hosted->instantiate (sampleRate, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, 512);
+        return instance;
+    }
+
+    // The component's state inside what JUCE's VST3 host saves.
+    static juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState, component;
+        instance.getStateInformation (hostState);
+        if (const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (const auto* element = document->getChildByName ("IComponent"))
+                component.fromBase64Encoding (element->getAllSubText());
+        return component;
+    }
+
+    static void restoreComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& component)
+    {
+        juce::XmlElement document ("VST3PluginState");
+        document.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (document, hostState);
+        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    // Both sides start the signal from rest with the restored settings.
+    static Audio processFromRest (juce::AudioPluginInstance& instance, const Audio& input)
+    {
+        processSilence (instance);
+        instance.releaseResources();
+        instance.prepareToPlay (sampleRate, 512);
+        return process (instance, input, 512);
+    }
+
+    std::unique_ptr<HostedFormat> hosted;
+};
+
+const std::vector<Setting> exchangedSettings {
+    { "input", "4.5", 4.5f }, { "drive", "42%", 0.42f }, { "low", "-3", -3.0f }, { "air", "2.25", 2.25f },
+    { "opto", "60%", 0.6f }, { "speed", "30%", 0.3f }, { "mix", "70%", 0.7f }, { "output", "-2", -11.98f },
+    { "oversampling", "2x", 1.0f },
+};
+
+TEST_F (ClapStateExchange, Vst3SessionRestoresInTheClap)
+{
+    auto original = instantiate();
+    ASSERT_NE (original, nullptr);
+    for (const auto& setting : exchangedSettings)
+        ASSERT_TRUE (setFromText (*original, setting.id, setting.text)) << setting.id;
+    processSilence (*original);
+    const auto state = componentState (*original);
+    ASSERT_GT (state.getSize(), 0u);
+
+    TemporaryFolder folder;
+    const auto input = makeTestSignal (sampleRate, 0.4);
+    std::string error;
+    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+    ASSERT_TRUE (juce::File (folder.file ("vst3.state")).replaceWithData (state.getData(), state.getSize()));
+
+    const auto run = runProcess ({ clapHostProgram(), "--plugin", clapPlugin(), "--state", folder.file ("vst3.state"),
+                                   "--in", folder.file ("in.wav"), "--out", folder.file ("clap.wav"), "--block", "512" },
+                                 120.0);
+    ASSERT_TRUE (run.succeeded()) << "vesk-clap-host " << run.describe();
+    EXPECT_NE (run.output.find ("latency " + std::to_string (pluginfacts::latencySamples[1])), std::string::npos)
+        << "not the restored 2x factor: " << run.output;
+    Audio fromClap;
+    ASSERT_TRUE (readWav (folder.file ("clap.wav"), fromClap, error)) << error;
+
+    auto reopened = instantiate();
+    ASSERT_NE (reopened, nullptr);
+    restoreComponentState (*reopened, state);
+    const auto difference = compareAudio (processFromRest (*reopened, input), fromClap);
+    EXPECT_TRUE (difference.identical) << difference.summary;
+}
+
+TEST_F (ClapStateExchange, ClapStateRestoresInTheVst3)
+{
+    TemporaryFolder folder;
+    const auto input = makeTestSignal (sampleRate, 0.4);
+    std::string error;
+    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+
+    std::vector<std::string> command { clapHostProgram(), "--plugin", clapPlugin(), "--in", folder.file ("in.wav"),
+                                       "--out", folder.file ("clap.wav"), "--block", "512",
+                                       "--save-state", folder.file ("clap.state") };
+    for (const auto& setting : exchangedSettings)
+        command.insert (command.end(), { "--set", std::string (facts (setting.id).name) + "=" + setting.text.toStdString() });
+    const auto run = runProcess (command, 120.0);
+    ASSERT_TRUE (run.succeeded()) << "vesk-clap-host " << run.describe();
+    Audio fromClap;
+    ASSERT_TRUE (readWav (folder.file ("clap.wav"), fromClap, error)) << error;
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (folder.file ("clap.state")).loadFileAsData (state));
+    auto restored = instantiate();
+    ASSERT_NE (restored, nullptr);
+    restoreComponentState (*restored, state);
+
+    for (const auto& setting : exchangedSettings)
+    {
+        auto* parameter = findParameter (*restored, facts (setting.id).name);
+        ASSERT_NE (parameter, nullptr) << setting.id;
+        EXPECT_TRUE (processUntil (*restored, [&] { return parameter->getCurrentValueAsText() == parameter->getText (parameter->getValueForText (setting.text), 1024); }))
+            << setting.id << " shows " << parameter->getCurrentValueAsText();
+    }
+
+    const auto difference = compareAudio (fromClap, processFromRest (*restored, input));
+    EXPECT_TRUE (difference.identical) << difference.summary;
+}
+
+// Automation that changes a value at a block boundary sounds the same in the CLAP as in the
+// VST3, and a change inside a block sounds as if it had come at the start of that block.
+TEST_F (ClapStateExchange, BlockAlignedAutomationSoundsAsInTheVst3)
+{
+    constexpr int block = 512, changeBlock = 20;
+    TemporaryFolder folder;
+    const auto input = makeTestSignal (sampleRate, 0.4);
+    std::string error;
+    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    Audio fromVst3 = input;
+    runOnAudioThread ([&]
+                      {
+                          juce::AudioBuffer<float> buffer (2, block);
+                          juce::MidiBuffer midi;
+                          for (int start = 0, index = 0; start < input.numFrames(); start += block, ++index)
+                          {
+                              if (index == changeBlock)
+                              {
+                                  setFromText (*instance, "drive", "60%");
+                                  setFromText (*instance, "mix", "70%");
+                              }
+                              const auto frames = juce::jmin (block, input.numFrames() - start);
+                              buffer.setSize (2, frames, false, false, true);
+                              for (int c = 0; c < 2; ++c)
+                                  buffer.copyFrom (c, 0, input.channels[(size_t) c].data() + start, frames);
+                              instance->processBlock (buffer, midi);
+                              for (int c = 0; c < 2; ++c)
+                                  std::copy_n (buffer.getReadPointer (c), frames, fromVst3.channels[(size_t) c].begin() + start);
+                          }
+                      });
+
+    for (const int offset : { 0, 100, block - 1 })
+    {
+        SCOPED_TRACE ("the change " + std::to_string (offset) + " frames into its block");
+        const auto at = "@" + std::to_string (changeBlock * block + offset);
+        const auto run = runProcess ({ clapHostProgram(), "--plugin", clapPlugin(), "--in", folder.file ("in.wav"),
+                                       "--out", folder.file ("clap.wav"), "--block", std::to_string (block),
+                                       "--automate", "Lamp Drive=60%" + at, "--automate", "Mix=70%" + at },
+                                     120.0);
+        ASSERT_TRUE (run.succeeded()) << "vesk-clap-host " << run.describe();
+        Audio fromClap;
+        ASSERT_TRUE (readWav (folder.file ("clap.wav"), fromClap, error)) << error;
+
+        const auto difference = compareAudio (fromVst3, fromClap);
+        EXPECT_TRUE (difference.identical) << difference.summary;
+    }
+
+    // The automation is heard: without it the CLAP sounds otherwise.
+    const auto run = runProcess ({ clapHostProgram(), "--plugin", clapPlugin(), "--in", folder.file ("in.wav"),
+                                   "--out", folder.file ("still.wav"), "--block", std::to_string (block) },
+                                 120.0);
+    ASSERT_TRUE (run.succeeded()) << "vesk-clap-host " << run.describe();
+    Audio unautomated;
+    ASSERT_TRUE (readWav (folder.file ("still.wav"), unautomated, error)) << error;
+    EXPECT_FALSE (compareAudio (fromVst3, unautomated).identical);
 }
 
 const auto formatName = [] (const testing::TestParamInfo<FormatTraits>& format) { return std::string (format.param.name); };

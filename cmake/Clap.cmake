@@ -1,0 +1,127 @@
+# The CLAP format: free-audio's clap-juce-extensions (MIT) adds a CLAP target beside the
+# framework's own formats. Its source, with the CLAP headers and helpers, is a dependency
+# unpacked into the build folder at configure time, never kept in the project; without it
+# the CLAP target is left out and everything else builds as before.
+#
+#   -DVESK_CLAP_ARCHIVE=<...>/clap-juce-extensions-51a9359.tar.xz   (default: ../shared/clap/ beside the project)
+#   -DVESK_CLAP_SOURCE_DIR=<an unpacked clap-juce-extensions tree>   (instead of the archive)
+#
+# Parameter IDs: the wrapper gives each parameter the CLAP ID juce::String (id).hashCode(),
+# taken as an unsigned 32-bit number, of its string ID ("input", "drive", ...), like the
+# framework's VST3 IDs (which clear the top bit). An ID depends on nothing but its string,
+# so adding a parameter later, anywhere in the list, leaves every existing ID (and every
+# host's automation and modulation on it) as it was. A parameter must never be renamed.
+set(VESK_CLAP_ARCHIVE "${CMAKE_SOURCE_DIR}/../shared/clap/clap-juce-extensions-51a9359.tar.xz"
+    CACHE FILEPATH "The clap-juce-extensions source archive (with the CLAP headers and helpers)")
+set(VESK_CLAP_SOURCE_DIR "" CACHE PATH "An unpacked clap-juce-extensions tree to use instead of the archive")
+
+# Unpacks an archive once into the build folder and sets `result` to the folder it holds
+# (`inner`), or to "" when the archive is missing.
+function(vesk_unpack_dependency archive inner result)
+    set(${result} "" PARENT_SCOPE)
+    if(NOT EXISTS "${archive}")
+        return()
+    endif()
+
+    get_filename_component(stem "${archive}" NAME)
+    string(REGEX REPLACE "\\.tar\\.[a-z0-9]+$" "" stem "${stem}")
+    set(destination "${CMAKE_BINARY_DIR}/dependencies/${stem}")
+    # The files keep the archive's times, so a stamp says which archive was unpacked.
+    file(TIMESTAMP "${archive}" archive_time)
+    set(stamp "${archive} ${archive_time}")
+    set(unpacked "")
+    if(EXISTS "${destination}.stamp")
+        file(READ "${destination}.stamp" unpacked)
+    endif()
+    if(NOT EXISTS "${destination}/${inner}" OR NOT unpacked STREQUAL stamp)
+        message(STATUS "Vesk Q84D: unpacking ${archive} into ${destination}")
+        file(REMOVE_RECURSE "${destination}")
+        file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${destination}")
+        file(WRITE "${destination}.stamp" "${stamp}")
+    endif()
+    set(${result} "${destination}/${inner}" PARENT_SCOPE)
+endfunction()
+
+set(VESK_CLAP_EXTENSIONS_DIR "${VESK_CLAP_SOURCE_DIR}")
+if(NOT VESK_CLAP_EXTENSIONS_DIR)
+    vesk_unpack_dependency("${VESK_CLAP_ARCHIVE}" clap-juce-extensions VESK_CLAP_EXTENSIONS_DIR)
+endif()
+
+if(APPLE OR NOT VESK_CLAP_EXTENSIONS_DIR OR NOT EXISTS "${VESK_CLAP_EXTENSIONS_DIR}/CMakeLists.txt")
+    if(NOT APPLE)
+        message(STATUS "Vesk Q84D: no CLAP build: clap-juce-extensions not found (put the archive at "
+                       "${VESK_CLAP_ARCHIVE} or set VESK_CLAP_ARCHIVE or VESK_CLAP_SOURCE_DIR)")
+    endif()
+    set(VESK_CLAP_EXTENSIONS_DIR "")
+    return()
+endif()
+
+set(CLAP_JUCE_EXTENSIONS_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+add_subdirectory("${VESK_CLAP_EXTENSIONS_DIR}" "${CMAKE_BINARY_DIR}/clap-juce-extensions" EXCLUDE_FROM_ALL)
+
+# Someone else's headers: their warnings are not ours to see.
+foreach(dependency IN ITEMS clap-core clap-helpers clap_juce_extensions)
+    get_target_property(aliased ${dependency} ALIASED_TARGET)
+    if(aliased)
+        set(dependency ${aliased})
+    endif()
+    get_target_property(folders ${dependency} INTERFACE_INCLUDE_DIRECTORIES)
+    set_property(TARGET ${dependency} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${folders})
+endforeach()
+
+# The wrapper marks only switches as stepped: with 0..1 ranges a choice could not be. With
+# the parameters' own ranges a choice is 0..4 in whole steps, and hosts should show it so, so
+# the build compiles a copy of the wrapper (in the build folder) that marks every discrete
+# parameter stepped. The source itself is left as it came.
+set(vesk_clap_wrapper "${VESK_CLAP_EXTENSIONS_DIR}/src/wrapper/clap-juce-wrapper.cpp")
+file(READ "${vesk_clap_wrapper}" vesk_clap_wrapper_text)
+set(vesk_stepped_rule "if (paramVariant.processorParam->isBoolean())")
+string(FIND "${vesk_clap_wrapper_text}" "${vesk_stepped_rule}" vesk_stepped_rule_at)
+if(vesk_stepped_rule_at GREATER_EQUAL 0)
+    string(REPLACE "${vesk_stepped_rule}"
+           "if (paramVariant.processorParam->isBoolean() || paramVariant.processorParam->isDiscrete())"
+           vesk_clap_wrapper_text "${vesk_clap_wrapper_text}")
+    set(vesk_clap_wrapper "${CMAKE_BINARY_DIR}/clap-juce-extensions/clap-juce-wrapper-stepped-choices.cpp")
+    # Written through a copy so that an unchanged text keeps its time stamp and its object.
+    file(WRITE "${vesk_clap_wrapper}.new" "${vesk_clap_wrapper_text}")
+    configure_file("${vesk_clap_wrapper}.new" "${vesk_clap_wrapper}" COPYONLY)
+    set_property(TARGET clap_juce_sources PROPERTY INTERFACE_SOURCES "${vesk_clap_wrapper}")
+else()
+    message(WARNING "Vesk Q84D: this clap-juce-extensions marks parameters stepped in an unknown way; "
+                    "the oversampling choice may reach CLAP hosts unstepped")
+endif()
+
+# Parameters in their own units (not 0..1), as every other format shows them. Events are
+# applied at the start of the block they arrive in, as in the other formats, so that the
+# engine's once-per-block parameter reading is the same whatever the format.
+clap_juce_extensions_plugin(TARGET VeskQ84D
+    CLAP_ID "com.veskaudio.q84d"
+    CLAP_FEATURES audio-effect distortion stereo mono
+    CLAP_MANUAL_URL "${VESK_LV2_URI}"
+    CLAP_SUPPORT_URL "mailto:support@veskaudio.com"
+    CLAP_USE_JUCE_PARAMETER_RANGES ALL
+    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0)
+
+# The helper links its extension library into the shared code, which would give every JUCE
+# module there (and every test and tool) new flags and rebuild them all. Only one of our files
+# needs the extension classes, so the library goes to the CLAP target alone.
+foreach(property IN ITEMS LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    get_target_property(libraries VeskQ84D ${property})
+    list(REMOVE_ITEM libraries clap_juce_extensions)
+    set_target_properties(VeskQ84D PROPERTIES ${property} "${libraries}")
+endforeach()
+target_link_libraries(VeskQ84D_CLAP PRIVATE clap_juce_extensions)
+
+# The continuous parameters accept the host's modulation through the wrapper's extension
+# (-isystem<folder>, one word, since a source's options take no SHELL: groups).
+set(vesk_clap_extension_includes
+    "${VESK_CLAP_EXTENSIONS_DIR}/include"
+    "${VESK_CLAP_EXTENSIONS_DIR}/clap-libs/clap/include"
+    "${VESK_CLAP_EXTENSIONS_DIR}/clap-libs/clap-helpers/include")
+list(TRANSFORM vesk_clap_extension_includes PREPEND "-isystem" OUTPUT_VARIABLE vesk_clap_extension_flags)
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/source/engine/ModulatableParameter.cpp" APPEND PROPERTY
+             COMPILE_DEFINITIONS VESK_CLAP_MODULATION=1)
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/source/engine/ModulatableParameter.cpp" APPEND PROPERTY
+             COMPILE_OPTIONS ${vesk_clap_extension_flags})
+
+message(STATUS "Vesk Q84D: CLAP build from ${VESK_CLAP_EXTENSIONS_DIR}")

@@ -1,0 +1,563 @@
+#include "clap/ClapHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+namespace claphost
+{
+//==============================================================================
+Module::Module (const std::string& path)
+{
+    library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        const char* reason = dlerror();
+        loadError = "cannot open " + path + ": " + (reason != nullptr ? reason : "unknown error");
+        return;
+    }
+
+    entry = static_cast<const clap_plugin_entry*> (dlsym (library, "clap_entry"));
+    if (entry == nullptr)
+    {
+        loadError = path + " exports no clap_entry";
+        return;
+    }
+
+    if (! clap_version_is_compatible (entry->clap_version))
+    {
+        loadError = path + " was built for an incompatible CLAP version";
+        entry = nullptr;
+        return;
+    }
+
+    if (! entry->init (path.c_str()))
+    {
+        loadError = "clap_entry.init failed for " + path;
+        entry = nullptr;
+        return;
+    }
+
+    factory = static_cast<const clap_plugin_factory*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    if (factory == nullptr)
+        loadError = path + " has no plug-in factory";
+}
+
+Module::~Module()
+{
+    if (entry != nullptr)
+        entry->deinit();
+    // The library stays loaded, as in most hosts: a framework's static objects and threads
+    // must not outlive their code.
+}
+
+std::vector<const clap_plugin_descriptor*> Module::descriptors() const
+{
+    std::vector<const clap_plugin_descriptor*> result;
+    if (factory == nullptr)
+        return result;
+
+    for (uint32_t i = 0; i < factory->get_plugin_count (factory); ++i)
+        result.push_back (factory->get_plugin_descriptor (factory, i));
+    return result;
+}
+
+//==============================================================================
+namespace
+{
+struct VectorReader
+{
+    clap_istream stream {};
+    const std::vector<uint8_t>* bytes = nullptr;
+    size_t position = 0;
+};
+
+struct VectorWriter
+{
+    clap_ostream stream {};
+    std::vector<uint8_t>* bytes = nullptr;
+};
+
+struct EventList
+{
+    clap_input_events input {};
+    const std::vector<const clap_event_header*>* events = nullptr;
+};
+
+struct OutputSink
+{
+    clap_output_events output {};
+    std::vector<std::pair<clap_id, double>>* reported = nullptr;
+};
+
+uint32_t inputSize (const clap_input_events* list)
+{
+    return (uint32_t) static_cast<const EventList*> (list->ctx)->events->size();
+}
+
+const clap_event_header* inputGet (const clap_input_events* list, uint32_t index)
+{
+    const auto& events = *static_cast<const EventList*> (list->ctx)->events;
+    return index < events.size() ? events[index] : nullptr;
+}
+
+bool outputPush (const clap_output_events* list, const clap_event_header* event)
+{
+    auto* sink = static_cast<const OutputSink*> (list->ctx);
+    if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE)
+    {
+        const auto* value = reinterpret_cast<const clap_event_param_value*> (event);
+        sink->reported->emplace_back (value->param_id, value->value);
+    }
+    return true;
+}
+} // namespace
+
+//==============================================================================
+Instance::Instance (Module& module, const std::string& pluginId)
+{
+    host.clap_version = CLAP_VERSION;
+    host.host_data = this;
+    host.name = "vesk-clap-host";
+    host.vendor = "Vesk Audio";
+    host.url = "https://www.veskaudio.com";
+    host.version = "1.0.0";
+    host.get_extension = &Instance::getExtension;
+    host.request_restart = [] (const clap_host* h)
+    {
+        auto& self = from (h);
+        ++self.hostCalls.restartRequests;
+        if (! self.onMainThread())
+            ++self.hostCalls.restartRequestsOffMainThread;
+        self.restartPending = true;
+    };
+    host.request_process = [] (const clap_host*) {};
+    host.request_callback = [] (const clap_host* h) { ++from (h).hostCalls.callbackRequests; from (h).callbackPending = true; };
+
+    if (! module.isLoaded())
+    {
+        createError = module.error();
+        return;
+    }
+
+    const auto descriptors = module.descriptors();
+    std::string id = pluginId;
+    if (id.empty() && ! descriptors.empty())
+        id = descriptors.front()->id;
+
+    const auto* factory = module.getFactory();
+    plugin = factory->create_plugin (factory, &host, id.c_str());
+    if (plugin == nullptr)
+    {
+        createError = "the factory creates no plug-in with the ID \"" + id + "\"";
+        return;
+    }
+
+    if (! plugin->init (plugin))
+    {
+        createError = "clap_plugin.init failed";
+        plugin->destroy (plugin);
+        plugin = nullptr;
+    }
+}
+
+Instance::~Instance()
+{
+    if (plugin == nullptr)
+        return;
+
+    deactivate();
+    plugin->destroy (plugin);
+}
+
+Instance& Instance::from (const clap_host* h) { return *static_cast<Instance*> (h->host_data); }
+
+bool Instance::onMainThread() const { return std::this_thread::get_id() == mainThread && ! insideAudioCall.load(); }
+
+const void* Instance::getExtension (const clap_host*, const char* id)
+{
+    static const clap_host_log log {
+        [] (const clap_host* h, clap_log_severity severity, const char* message)
+        {
+            if (severity == CLAP_LOG_HOST_MISBEHAVING || severity == CLAP_LOG_PLUGIN_MISBEHAVING)
+                from (h).hostCalls.misbehaviour.emplace_back (message);
+            if (severity >= CLAP_LOG_WARNING)
+                std::cerr << "plug-in log (" << severity << "): " << message << "\n";
+        }
+    };
+    static const clap_host_thread_check threadCheck {
+        [] (const clap_host* h) { return from (h).onMainThread(); },
+        [] (const clap_host* h) { return ! from (h).onMainThread(); },
+    };
+    static const clap_host_params params {
+        [] (const clap_host* h, clap_param_rescan_flags) { ++from (h).hostCalls.paramsRescans; },
+        [] (const clap_host*, clap_id, clap_param_clear_flags) {},
+        [] (const clap_host*) {},
+    };
+    static const clap_host_latency latency { [] (const clap_host* h) { ++from (h).hostCalls.latencyChanges; } };
+    static const clap_host_tail tail { [] (const clap_host*) {} };
+    static const clap_host_state state { [] (const clap_host* h) { ++from (h).hostCalls.stateMarkedDirty; } };
+    static const clap_host_timer_support timerSupport {
+        [] (const clap_host* h, uint32_t periodMs, clap_id* timerId)
+        {
+            auto& self = from (h);
+            *timerId = self.nextTimerId++;
+            self.timers.push_back ({ *timerId, periodMs });
+            return true;
+        },
+        [] (const clap_host* h, clap_id timerId)
+        {
+            auto& timers = from (h).timers;
+            timers.erase (std::remove_if (timers.begin(), timers.end(), [&] (const Timer& t) { return t.id == timerId; }), timers.end());
+            return true;
+        },
+    };
+    static const clap_host_gui gui {
+        [] (const clap_host*) {},
+        [] (const clap_host* h, uint32_t width, uint32_t height)
+        {
+            auto& self = from (h);
+            self.hostCalls.resizeRequests.emplace_back (width, height);
+            return self.onResizeRequest == nullptr || self.onResizeRequest (width, height);
+        },
+        [] (const clap_host*) { return true; },
+        [] (const clap_host*) { return true; },
+        [] (const clap_host*, bool) {},
+    };
+    static const clap_host_audio_ports audioPorts {
+        [] (const clap_host*, uint32_t) { return true; },
+        [] (const clap_host*, uint32_t) {},
+    };
+
+    const std::pair<const char*, const void*> offered[] = {
+        { CLAP_EXT_LOG, &log }, { CLAP_EXT_THREAD_CHECK, &threadCheck }, { CLAP_EXT_PARAMS, &params },
+        { CLAP_EXT_LATENCY, &latency }, { CLAP_EXT_TAIL, &tail }, { CLAP_EXT_STATE, &state },
+        { CLAP_EXT_TIMER_SUPPORT, &timerSupport }, { CLAP_EXT_GUI, &gui }, { CLAP_EXT_AUDIO_PORTS, &audioPorts },
+    };
+    for (const auto& [name, extension] : offered)
+        if (std::strcmp (name, id) == 0)
+            return extension;
+    return nullptr;
+}
+
+//==============================================================================
+bool Instance::activate (double sampleRate, uint32_t maxFrames)
+{
+    deactivate();
+
+    if (! plugin->activate (plugin, sampleRate, 1, maxFrames))
+        return false;
+
+    active = true;
+    activeRate = sampleRate;
+    activeMaxFrames = maxFrames;
+    return true;
+}
+
+void Instance::stopProcessing()
+{
+    if (! processing)
+        return;
+
+    insideAudioCall = true;
+    plugin->stop_processing (plugin);
+    insideAudioCall = false;
+    processing = false;
+}
+
+void Instance::deactivate()
+{
+    if (! active)
+        return;
+
+    stopProcessing();
+    plugin->deactivate (plugin);
+    active = false;
+}
+
+void Instance::restart()
+{
+    restartPending = false;
+    if (active)
+        activate (activeRate, activeMaxFrames);
+}
+
+void Instance::idle()
+{
+    // A callback may ask for a restart and a restart for another callback: a few rounds.
+    for (int round = 0; round < 4 && (callbackPending || restartPending || ! timers.empty()); ++round)
+    {
+        if (callbackPending)
+        {
+            callbackPending = false;
+            plugin->on_main_thread (plugin);
+        }
+
+        if (const auto* timerSupport = extension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT))
+            for (const auto timer : std::vector<Timer> (timers))
+                timerSupport->on_timer (plugin, timer.id);
+
+        if (restartPending)
+            restart();
+
+        if (! callbackPending && ! restartPending)
+            break;
+    }
+}
+
+//==============================================================================
+std::vector<Parameter> Instance::parameters() const
+{
+    std::vector<Parameter> result;
+    const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    if (params == nullptr)
+        return result;
+
+    for (uint32_t i = 0; i < params->count (plugin); ++i)
+    {
+        clap_param_info info {};
+        if (! params->get_info (plugin, i, &info))
+            continue;
+
+        Parameter p;
+        p.id = info.id;
+        p.name = info.name;
+        p.module = info.module;
+        p.minimum = info.min_value;
+        p.maximum = info.max_value;
+        p.defaultValue = info.default_value;
+        p.flags = info.flags;
+        p.cookie = info.cookie;
+        result.push_back (p);
+    }
+    return result;
+}
+
+Parameter Instance::parameterNamed (const std::string& name) const
+{
+    for (const auto& p : parameters())
+        if (p.name == name)
+            return p;
+    return {};
+}
+
+bool Instance::value (clap_id id, double& result) const
+{
+    const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    return params != nullptr && params->get_value (plugin, id, &result);
+}
+
+std::string Instance::valueText (clap_id id, double plainValue) const
+{
+    const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    char text[CLAP_NAME_SIZE] {};
+    if (params == nullptr || ! params->value_to_text (plugin, id, plainValue, text, sizeof (text)))
+        return {};
+    return text;
+}
+
+bool Instance::valueFromText (clap_id id, const std::string& text, double& result) const
+{
+    const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    return params != nullptr && params->text_to_value (plugin, id, text.c_str(), &result);
+}
+
+void Instance::queueValue (const Parameter& parameter, double plainValue, uint32_t frame)
+{
+    AnyEvent event {};
+    event.value.header = { sizeof (clap_event_param_value), frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    event.value.param_id = parameter.id;
+    event.value.cookie = parameter.cookie;
+    event.value.note_id = event.value.port_index = event.value.channel = event.value.key = -1;
+    event.value.value = plainValue;
+    pending.push_back (event);
+}
+
+void Instance::queueModulation (const Parameter& parameter, double amount, uint32_t frame)
+{
+    AnyEvent event {};
+    event.modulation.header = { sizeof (clap_event_param_mod), frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0 };
+    event.modulation.param_id = parameter.id;
+    event.modulation.cookie = parameter.cookie;
+    event.modulation.note_id = event.modulation.port_index = event.modulation.channel = event.modulation.key = -1;
+    event.modulation.amount = amount;
+    pending.push_back (event);
+}
+
+void Instance::flushParameters()
+{
+    const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS);
+    if (params == nullptr)
+        return;
+
+    std::stable_sort (pending.begin(), pending.end(), [] (const AnyEvent& a, const AnyEvent& b) { return a.header.time < b.header.time; });
+    std::vector<const clap_event_header*> headers;
+    for (const auto& event : pending)
+        headers.push_back (&event.header);
+
+    EventList in;
+    in.input = { &in, inputSize, inputGet };
+    in.events = &headers;
+    OutputSink out;
+    out.output = { &out, outputPush };
+    out.reported = &reported;
+
+    // Flush runs on the audio thread while the plug-in is active, on the main thread otherwise.
+    insideAudioCall = active;
+    params->flush (plugin, &in.input, &out.output);
+    insideAudioCall = false;
+    pending.clear();
+}
+
+uint32_t Instance::latency() const
+{
+    const auto* latency = extension<clap_plugin_latency> (CLAP_EXT_LATENCY);
+    return latency != nullptr ? latency->get (plugin) : 0;
+}
+
+uint32_t Instance::tail() const
+{
+    const auto* tail = extension<clap_plugin_tail> (CLAP_EXT_TAIL);
+    return tail != nullptr ? tail->get (plugin) : 0;
+}
+
+std::vector<clap_audio_port_info> Instance::audioPorts (bool isInput) const
+{
+    std::vector<clap_audio_port_info> result;
+    if (const auto* ports = extension<clap_plugin_audio_ports> (CLAP_EXT_AUDIO_PORTS))
+        for (uint32_t i = 0; i < ports->count (plugin, isInput); ++i)
+        {
+            clap_audio_port_info info {};
+            if (ports->get (plugin, i, isInput, &info))
+                result.push_back (info);
+        }
+    return result;
+}
+
+std::vector<uint8_t> Instance::saveState() const
+{
+    std::vector<uint8_t> bytes;
+    const auto* state = extension<clap_plugin_state> (CLAP_EXT_STATE);
+    if (state == nullptr)
+        return bytes;
+
+    VectorWriter writer;
+    writer.bytes = &bytes;
+    writer.stream.ctx = &writer;
+    // A few bytes at a time, as a host writing to a file may take them.
+    writer.stream.write = [] (const clap_ostream* stream, const void* buffer, uint64_t size) -> int64_t
+    {
+        auto* self = static_cast<VectorWriter*> (stream->ctx);
+        const auto taken = std::min<uint64_t> (size, 1000);
+        const auto* data = static_cast<const uint8_t*> (buffer);
+        self->bytes->insert (self->bytes->end(), data, data + taken);
+        return (int64_t) taken;
+    };
+
+    if (! state->save (plugin, &writer.stream))
+        bytes.clear();
+    return bytes;
+}
+
+bool Instance::loadState (const std::vector<uint8_t>& bytes)
+{
+    const auto* state = extension<clap_plugin_state> (CLAP_EXT_STATE);
+    if (state == nullptr)
+        return false;
+
+    VectorReader reader;
+    reader.bytes = &bytes;
+    reader.stream.ctx = &reader;
+    reader.stream.read = [] (const clap_istream* stream, void* buffer, uint64_t size) -> int64_t
+    {
+        auto* self = static_cast<VectorReader*> (stream->ctx);
+        const auto taken = std::min<uint64_t> ({ size, 1000, self->bytes->size() - self->position });
+        std::memcpy (buffer, self->bytes->data() + self->position, taken);
+        self->position += taken;
+        return (int64_t) taken;
+    };
+
+    const auto loaded = state->load (plugin, &reader.stream);
+    idle();
+    return loaded;
+}
+
+//==============================================================================
+void Instance::runBlock (const float* const* input, float* const* output, uint32_t channels, uint32_t frames)
+{
+    if (! active)
+        return;
+
+    // Processing on the main thread makes it the audio thread for the call.
+    const bool fromMainThread = std::this_thread::get_id() == mainThread;
+    if (fromMainThread)
+        insideAudioCall = true;
+    if (! processing)
+        processing = plugin->start_processing (plugin);
+
+    std::stable_sort (pending.begin(), pending.end(), [] (const AnyEvent& a, const AnyEvent& b) { return a.header.time < b.header.time; });
+    std::vector<const clap_event_header*> headers;
+    for (const auto& event : pending)
+        headers.push_back (&event.header);
+
+    EventList in;
+    in.input = { &in, inputSize, inputGet };
+    in.events = &headers;
+    OutputSink out;
+    out.output = { &out, outputPush };
+    out.reported = &reported;
+
+    clap_audio_buffer inputs {};
+    inputs.data32 = const_cast<float**> (input);
+    inputs.channel_count = channels;
+    clap_audio_buffer outputs {};
+    outputs.data32 = const_cast<float**> (output);
+    outputs.channel_count = channels;
+
+    clap_process process {};
+    process.steady_time = steadyTime;
+    process.frames_count = frames;
+    process.audio_inputs = &inputs;
+    process.audio_outputs = &outputs;
+    process.audio_inputs_count = 1;
+    process.audio_outputs_count = 1;
+    process.in_events = &in.input;
+    process.out_events = &out.output;
+
+    plugin->process (plugin, &process);
+    if (fromMainThread)
+        insideAudioCall = false;
+
+    steadyTime += frames;
+    pending.clear();
+}
+
+hosttest::Audio Instance::process (const hosttest::Audio& input, uint32_t blockLength, const std::vector<Automation>& automation)
+{
+    hosttest::Audio output;
+    output.sampleRate = input.sampleRate;
+    output.channels.assign ((size_t) input.numChannels(), std::vector<float> ((size_t) input.numFrames(), 0.0f));
+
+    const auto channels = (uint32_t) input.numChannels();
+    std::vector<const float*> in (channels);
+    std::vector<float*> out (channels);
+
+    for (uint32_t start = 0; start < (uint32_t) input.numFrames(); start += blockLength)
+    {
+        const auto frames = std::min (blockLength, (uint32_t) input.numFrames() - start);
+        for (const auto& point : automation)
+            if (point.frame >= start && point.frame < start + frames)
+                queueValue (point.parameter, point.plainValue, point.frame - start);
+        for (uint32_t c = 0; c < channels; ++c)
+        {
+            in[c] = input.channels[c].data() + start;
+            out[c] = output.channels[c].data() + start;
+        }
+        runBlock (in.data(), out.data(), channels, frames);
+        idle();
+    }
+    return output;
+}
+} // namespace claphost
