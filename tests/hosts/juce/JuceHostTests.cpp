@@ -959,6 +959,7 @@ TEST_P (JuceHostBadValues, NeverReachTheSound)
         const auto difference = compareAudio (expected[part], heard[part]);
         EXPECT_TRUE (difference.identical) << difference.summary;
     }
+}
 
 //==============================================================================
 // A session saved with the VST3 restores the same sound in the CLAP and back: JUCE's VST3
