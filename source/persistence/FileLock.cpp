@@ -9,10 +9,13 @@ namespace
 // The framework's inter-process lock is a POSIX record lock on the lock file. Such a lock
 // belongs to the whole process: a second holder in this process gets it at once, and closing
 // any descriptor of the file releases it for everyone here. So every holder in this process
-// takes this mutex first, and only one descriptor of a lock file is ever open.
-std::timed_mutex& processWideMutex()
+// takes this mutex first, and only one descriptor of a lock file is ever open. A plain mutex,
+// tried until the deadline: a timed wait on a std::timed_mutex goes through
+// pthread_mutex_clocklock, which ThreadSanitizer does not follow, so it would report every
+// release as the release of a mutex nobody held.
+std::mutex& processWideMutex()
 {
-    static std::timed_mutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -43,7 +46,12 @@ ScopedFileLock::ScopedFileLock (const juce::File& lockFile, int timeoutMilliseco
         return;
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMilliseconds));
-    inThisProcess = std::unique_lock<std::timed_mutex> (processWideMutex(), deadline);
+    inThisProcess = std::unique_lock<std::mutex> (processWideMutex(), std::try_to_lock);
+    while (! inThisProcess.owns_lock() && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for (retryInterval);
+        inThisProcess.try_lock();
+    }
 
     if (! inThisProcess.owns_lock())
         return;

@@ -29,7 +29,7 @@ public:
     bool isLocked() const { return outcome == Outcome::locked; }
 
 private:
-    std::unique_lock<std::timed_mutex> inThisProcess;
+    std::unique_lock<std::mutex> inThisProcess;
     std::unique_ptr<juce::InterProcessLock> betweenProcesses;
     Outcome outcome = Outcome::busy;
 };
