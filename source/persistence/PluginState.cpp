@@ -148,9 +148,6 @@ void VeskSchematicPluginAudioProcessor::setStateInformation (const void* data, i
 
 void VeskSchematicPluginAudioProcessor::applyRestoredOversampling()
 {
-    const auto choice = oversamplingParam != nullptr ? oversamplingChoiceFromParameter()
-                                                     : defaultOversamplingIndex;
-
     // The switch resets and re-prepares the oversampler, the mixer and the channel models that
     // processBlock works on, and the host may call this while its audio thread is inside a
     // block. The format wrappers hold the callback lock around every processBlock, so holding
@@ -159,6 +156,11 @@ void VeskSchematicPluginAudioProcessor::applyRestoredOversampling()
     // so the audio thread waits no longer than that; in return the restored factor and its
     // latency reach the host before this call returns, also when no audio is running.
     const juce::ScopedLock noBlockRunning (getCallbackLock());
+
+    // Read under the lock: a value that is not a number keeps the active factor, which a
+    // running block may be changing.
+    const auto choice = oversamplingParam != nullptr ? oversamplingChoiceFromParameter()
+                                                     : defaultOversamplingIndex;
 
     // Before the first prepare there is nothing to switch; prepareToPlay applies the choice.
     if (currentBlockSize >= 1)
