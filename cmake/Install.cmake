@@ -187,4 +187,9 @@ endif()
 install(FILES "${CMAKE_SOURCE_DIR}/README.md" "${CMAKE_SOURCE_DIR}/LICENSE" DESTINATION "${VESK_INSTALL_DOC_DIR}")
 install(FILES "${CMAKE_SOURCE_DIR}/resources/fonts/LICENSE" DESTINATION "${VESK_INSTALL_DOC_DIR}" RENAME LICENSE.DejaVu-fonts)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/debian/copyright" DESTINATION "${VESK_INSTALL_DOC_DIR}")
+if(TARGET VeskQ84D_CLAP)
+    # Why lintian's one remark on the package (an ldconfig call for the CLAP) stands is in the file.
+    install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/debian/lintian-overrides"
+            DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides" RENAME vesk-q84d)
+endif()
 vesk_install_compressed("${CMAKE_SOURCE_DIR}/packaging/linux/debian/changelog" "${VESK_INSTALL_DOC_DIR}")

@@ -3,11 +3,12 @@
 # checks that lv2ls finds the plug-in under /usr/lib/lv2 and that the installed renderer
 # runs, then removes it and checks that every file it installed is gone.
 # Needs root; exits 77 (skipped) otherwise.
-# Usage: check-debian-package.sh PACKAGE_DIR VERSION LV2_URI
+# Usage: check-debian-package.sh PACKAGE_DIR VERSION LV2_URI [with-clap|without-clap]
 set -euo pipefail
 packages="$1"
 version="$2"
 uri="$3"
+clap="${4:-without-clap}"
 package=vesk-q84d
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -61,7 +62,7 @@ for path in "./usr/lib/vst3/Vesk Q84D.vst3/" "./usr/lib/lv2/Vesk Q84D.lv2/manife
     "./usr/share/icons/hicolor/48x48/apps/com.veskaudio.q84d.png"; do
     grep -qF -- "$path" <<< "$contents" || fail "the package does not hold $path"
 done
-if [ -f "$build/VeskQ84D_artefacts/Release/CLAP/Vesk Q84D.clap" ]; then
+if [ "$clap" = with-clap ]; then
     grep -qF -- "./usr/lib/clap/Vesk Q84D.clap" <<< "$contents" || fail "the package does not hold the CLAP plug-in"
 fi
 

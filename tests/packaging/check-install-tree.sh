@@ -99,7 +99,7 @@ done
 stray="$(cd "$prefix" && find . -type f \
     ! -path './lib/lv2/Vesk Q84D.lv2/*' ! -path './lib/vst3/Vesk Q84D.vst3/*' ! -path './lib/clap/Vesk Q84D.clap' \
     ! -path './bin/*' ! -path './share/man/man1/*' ! -path './share/doc/vesk-q84d/*' \
-    ! -path './share/bash-completion/completions/*' \
+    ! -path './share/bash-completion/completions/*' ! -path './share/lintian/overrides/vesk-q84d' \
     ! -path './share/applications/com.veskaudio.q84d.desktop' ! -path './share/metainfo/com.veskaudio.q84d.metainfo.xml' \
     ! -path './share/icons/hicolor/*/apps/com.veskaudio.q84d.*')"
 [ -z "$stray" ] || fail "files installed outside the promised folders: $stray"
