@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs Debian's lintian on the built package: no error and no warning may be left (the package
-# ships no overrides). Then checks what lintian leaves alone: every binary stripped, with its
+# Runs Debian's lintian on the built package: no error and no warning may be left (the one
+# override the package ships gives its reason in packaging/linux/debian/lintian-overrides; it is
+# shown too). Then checks what lintian leaves alone: every binary stripped, with its
 # build ID kept.
 # Usage: check-lintian.sh PACKAGE_DIR (the one vesk-q84d_*.deb in it)
 set -euo pipefail
@@ -16,13 +17,16 @@ export HOME="$work/home"
 mkdir -p "$HOME"
 
 status=0
-lintian --fail-on error,warning --display-info --show-overrides "$deb" > "$work/lintian.log" 2>&1 || status=$?
+# Judged from the report rather than --fail-on, which with --show-overrides (lintian 2.116)
+# also fails on the tags it was told to override.
+lintian --display-info --show-overrides "$deb" > "$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
 for level in E W I N O; do
     printf '%s: %s  ' "$level" "$(grep -c "^$level: " "$work/lintian.log" || true)"
 done
 echo
-[ "$status" -eq 0 ] || { echo "FAIL: lintian reports errors or warnings on $(basename "$deb")"; exit 1; }
+[ "$status" -eq 0 ] || { echo "FAIL: lintian could not check $(basename "$deb") (exit status $status)"; exit 1; }
+! grep -q '^[EW]: ' "$work/lintian.log" || { echo "FAIL: lintian reports errors or warnings on $(basename "$deb")"; exit 1; }
 
 # Stripped, yet each binary keeps the build ID that ties it to its debugging symbols.
 dpkg-deb -x "$deb" "$work/contents"
