@@ -129,8 +129,8 @@ TEST_F (AnalyzeCommand, helpAndVersionAreCleanForManualPages)
     EXPECT_EQ (help.out.rfind ("Usage: vesk-q84d-analyze ", 0), 0u) << help.out;
     for (const auto* option : { "--out", "--json", "--all-presets", "--preset", "--set", "--state", "--version" })
         EXPECT_NE (help.out.find (std::string ("\n  ") + option), std::string::npos) << option;
-    for (const auto& spec : analyze::optionSpecs())
-        EXPECT_NE (help.out.find (("\n  " + spec.name + " ").toStdString()), std::string::npos) << spec.name;
+    for (const auto& definition : analyze::optionDefinitions())
+        EXPECT_NE (help.out.find (("\n  " + definition.name + " ").toStdString()), std::string::npos) << definition.name;
 }
 
 TEST_F (AnalyzeCommand, bashCompletesFromTheOptionList)

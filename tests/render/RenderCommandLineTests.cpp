@@ -136,8 +136,8 @@ TEST (RenderCommandLine, helpDocumentsEveryOption)
     for (const auto* option : { "--in", "--out", "--rate", "--bits", "--preset", "--user-preset", "--set", "--block", "--state",
                                 "--save-state", "--out-dir", "--jobs", "--no-latency-compensation", "--json", "--list-presets", "--help", "--version" })
         EXPECT_TRUE (help.contains (juce::String (option) + " ")) << option;
-    for (const auto& spec : render::optionSpecs())
-        EXPECT_TRUE (help.contains ("  " + spec.name + " ")) << spec.name;
+    for (const auto& definition : render::optionDefinitions())
+        EXPECT_TRUE (help.contains ("  " + definition.name + " ")) << definition.name;
 }
 
 TEST_F (RenderCommandLineCompletion, bashCompletesFromTheOptionList)

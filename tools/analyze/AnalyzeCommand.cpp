@@ -221,7 +221,7 @@ int runAnalyzer (const Options& options, render::Console& console)
     }
     if (options.showCompletion)
     {
-        console.out << tools::bashCompletion ("vesk-q84d-analyze", optionSpecs()) << std::flush;
+        console.out << tools::bashCompletion ("vesk-q84d-analyze", optionDefinitions()) << std::flush;
         return render::success;
     }
     if (options.listPresets)

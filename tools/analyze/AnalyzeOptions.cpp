@@ -54,12 +54,12 @@ juce::String helpText()
            "that cannot be read.\n";
 }
 
-const std::vector<tools::OptionSpec>& optionSpecs()
+const std::vector<tools::OptionDefinition>& optionDefinitions()
 {
     using tools::ValueKind;
-    static const std::vector<tools::OptionSpec> specs = []
+    static const std::vector<tools::OptionDefinition> definitions = []
     {
-        std::vector<tools::OptionSpec> all {
+        std::vector<tools::OptionDefinition> all {
             { "--out", ValueKind::file, "a file" },
             { "--json", ValueKind::file, "a file" },
             { "--all-presets", ValueKind::folder, "a folder" },
@@ -69,10 +69,10 @@ const std::vector<tools::OptionSpec>& optionSpecs()
             { tools::bashCompletionOption },
         };
         // The settings are the renderer's options, read as the renderer reads them.
-        all.insert (all.end(), render::settingOptionSpecs().begin(), render::settingOptionSpecs().end());
+        all.insert (all.end(), render::settingOptionDefinitions().begin(), render::settingOptionDefinitions().end());
         return all;
     }();
-    return specs;
+    return definitions;
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -81,7 +81,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     auto& options = result.options;
 
     std::vector<tools::OptionValue> values;
-    if (auto read = tools::readOptions (arguments, optionSpecs(), values); read.failed())
+    if (auto read = tools::readOptions (arguments, optionDefinitions(), values); read.failed())
     {
         result.error = read.getErrorMessage();
         return result;

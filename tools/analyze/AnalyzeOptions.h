@@ -22,7 +22,7 @@ struct Options
 using ParsedCommandLine = tools::ParsedCommandLine<Options>;
 
 // Every option of the analyzer: its own and the renderer's settings.
-const std::vector<tools::OptionSpec>& optionSpecs();
+const std::vector<tools::OptionDefinition>& optionDefinitions();
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments);
 

@@ -4,11 +4,11 @@ namespace tools
 {
 namespace
 {
-    const OptionSpec* findSpec (const std::vector<OptionSpec>& specs, const juce::String& name)
+    const OptionDefinition* findDefinition (const std::vector<OptionDefinition>& definitions, const juce::String& name)
     {
-        for (const auto& spec : specs)
-            if (spec.name == name || (spec.alias.isNotEmpty() && spec.alias == name))
-                return &spec;
+        for (const auto& definition : definitions)
+            if (definition.name == name || (definition.alias.isNotEmpty() && definition.alias == name))
+                return &definition;
         return nullptr;
     }
 
@@ -23,7 +23,7 @@ juce::StringArray argumentsOf (int argc, char* argv[])
     return arguments;
 }
 
-juce::Result readOptions (const juce::StringArray& arguments, const std::vector<OptionSpec>& specs,
+juce::Result readOptions (const juce::StringArray& arguments, const std::vector<OptionDefinition>& definitions,
                           std::vector<OptionValue>& values)
 {
     const juce::ArgumentList list ("", arguments);
@@ -33,12 +33,12 @@ juce::Result readOptions (const juce::StringArray& arguments, const std::vector<
         const bool inlineValue = argument.isLongOption() && argument.text.containsChar ('=');
         const auto name = inlineValue ? argument.text.upToFirstOccurrenceOf ("=", false, false) : argument.text;
 
-        const auto* spec = findSpec (specs, name);
-        if (spec == nullptr)
+        const auto* definition = findDefinition (definitions, name);
+        if (definition == nullptr)
             return juce::Result::fail ("unknown option \"" + argument.text + "\" (see --help)");
 
-        OptionValue option { spec->name, {} };
-        if (spec->value == ValueKind::none)
+        OptionValue option { definition->name, {} };
+        if (definition->value == ValueKind::none)
         {
             if (inlineValue)
                 return juce::Result::fail (name + " takes no value");
@@ -50,36 +50,36 @@ juce::Result readOptions (const juce::StringArray& arguments, const std::vector<
             else if (i + 1 < list.size())
                 option.value = list[++i].text;
             else
-                return juce::Result::fail (name + " needs " + spec->needs);
+                return juce::Result::fail (name + " needs " + definition->needs);
 
             if (option.value.trim().isEmpty())
-                return juce::Result::fail (name + " needs " + spec->needs);
+                return juce::Result::fail (name + " needs " + definition->needs);
         }
         values.push_back (option);
     }
     return juce::Result::ok();
 }
 
-juce::String bashCompletion (const juce::String& command, const std::vector<OptionSpec>& specs)
+juce::String bashCompletion (const juce::String& command, const std::vector<OptionDefinition>& definitions)
 {
     const auto function = "_" + command.replaceCharacters ("-.", "__");
 
     juce::StringArray optionNames, files, folders, none;
     juce::String wordCases;
-    for (const auto& spec : specs)
+    for (const auto& definition : definitions)
     {
-        optionNames.add (spec.name);
-        if (spec.value == ValueKind::file)
-            files.add (spec.name);
-        else if (spec.value == ValueKind::folder)
-            folders.add (spec.name);
-        else if (spec.value == ValueKind::words && ! spec.words.isEmpty())
-            wordCases << "        " << spec.name << ")\n"
-                      << "            mapfile -t COMPREPLY < <(compgen -W \"" << wordList (spec.words) << "\" -- \"$cur\")\n"
+        optionNames.add (definition.name);
+        if (definition.value == ValueKind::file)
+            files.add (definition.name);
+        else if (definition.value == ValueKind::folder)
+            folders.add (definition.name);
+        else if (definition.value == ValueKind::words && ! definition.words.isEmpty())
+            wordCases << "        " << definition.name << ")\n"
+                      << "            mapfile -t COMPREPLY < <(compgen -W \"" << wordList (definition.words) << "\" -- \"$cur\")\n"
                       << "            [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace\n"
                       << "            return ;;\n";
-        else if (spec.value != ValueKind::none)
-            none.add (spec.name);
+        else if (definition.value != ValueKind::none)
+            none.add (definition.name);
     }
 
     juce::String script;

@@ -18,9 +18,9 @@ enum class ValueKind
     text
 };
 
-struct OptionSpec
+struct OptionDefinition
 {
-    OptionSpec (juce::String optionName, ValueKind valueKind = ValueKind::none, juce::String valueNeeds = {},
+    OptionDefinition (juce::String optionName, ValueKind valueKind = ValueKind::none, juce::String valueNeeds = {},
                 juce::StringArray completions = {}, juce::String shortName = {})
         : name (std::move (optionName)), value (valueKind), needs (std::move (valueNeeds)), words (std::move (completions)), alias (std::move (shortName))
     {
@@ -41,7 +41,7 @@ struct OptionValue
 
 // Reads "--name value", "--name=value" and flags, in order. Refuses an unknown option, a flag
 // given a value, and a value that is missing or empty, naming the option.
-juce::Result readOptions (const juce::StringArray& arguments, const std::vector<OptionSpec>& specs,
+juce::Result readOptions (const juce::StringArray& arguments, const std::vector<OptionDefinition>& definitions,
                           std::vector<OptionValue>& values);
 
 // A tool's options as read, or why they could not be.
@@ -62,5 +62,5 @@ inline const juce::String bashCompletionOption = "--bash-completion";
 
 // A bash completion script for `command`: options, files and folders where an option
 // takes one, and the listed words. Needs no bash-completion package.
-juce::String bashCompletion (const juce::String& command, const std::vector<OptionSpec>& specs);
+juce::String bashCompletion (const juce::String& command, const std::vector<OptionDefinition>& definitions);
 } // namespace tools

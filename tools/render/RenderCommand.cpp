@@ -42,7 +42,7 @@ int runRenderer (const Options& options, Console& console)
 
     if (options.showCompletion)
     {
-        console.out << tools::bashCompletion ("vesk-q84d-render", optionSpecs());
+        console.out << tools::bashCompletion ("vesk-q84d-render", optionDefinitions());
         return success;
     }
 

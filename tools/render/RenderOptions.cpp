@@ -92,21 +92,21 @@ juce::String helpText()
            "file that fails is reported, leaves no output and does not stop the others.\n";
 }
 
-const std::vector<tools::OptionSpec>& settingOptionSpecs()
+const std::vector<tools::OptionDefinition>& settingOptionDefinitions()
 {
-    static const std::vector<tools::OptionSpec> specs = []
+    static const std::vector<tools::OptionDefinition> definitions = []
     {
         juce::StringArray ids;
         for (const auto& id : presetParameterIds)
             ids.add (id + "=");
-        return std::vector<tools::OptionSpec> {
+        return std::vector<tools::OptionDefinition> {
             { "--state", tools::ValueKind::file, "a file" },
             { "--preset", tools::ValueKind::text, "a preset name or number" },
             { "--user-preset", tools::ValueKind::text, "a user preset name" },
             { "--set", tools::ValueKind::words, "a value ID=TEXT", ids },
         };
     }();
-    return specs;
+    return definitions;
 }
 
 juce::Result readSettingOption (const tools::OptionValue& option, Options& options)
@@ -130,12 +130,12 @@ juce::Result readSettingOption (const tools::OptionValue& option, Options& optio
     return juce::Result::ok();
 }
 
-const std::vector<tools::OptionSpec>& optionSpecs()
+const std::vector<tools::OptionDefinition>& optionDefinitions()
 {
     using tools::ValueKind;
-    static const std::vector<tools::OptionSpec> specs = []
+    static const std::vector<tools::OptionDefinition> definitions = []
     {
-        std::vector<tools::OptionSpec> all {
+        std::vector<tools::OptionDefinition> all {
             { "--in", ValueKind::file, "a file" },
             { "--out", ValueKind::file, "a file" },
             { "--out-dir", ValueKind::folder, "a folder" },
@@ -152,10 +152,10 @@ const std::vector<tools::OptionSpec>& optionSpecs()
             { "--version" },
             { tools::bashCompletionOption },
         };
-        all.insert (all.end(), settingOptionSpecs().begin(), settingOptionSpecs().end());
+        all.insert (all.end(), settingOptionDefinitions().begin(), settingOptionDefinitions().end());
         return all;
     }();
-    return specs;
+    return definitions;
 }
 
 ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
@@ -170,7 +170,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments)
     };
 
     std::vector<tools::OptionValue> values;
-    if (auto read = tools::readOptions (arguments, optionSpecs(), values); read.failed())
+    if (auto read = tools::readOptions (arguments, optionDefinitions(), values); read.failed())
         return fail (read.getErrorMessage());
 
     for (const auto& option : values)

@@ -48,11 +48,11 @@ constexpr int maximumJobs = 256;
 using ParsedCommandLine = tools::ParsedCommandLine<Options>;
 
 // Every option of the renderer.
-const std::vector<tools::OptionSpec>& optionSpecs();
+const std::vector<tools::OptionDefinition>& optionDefinitions();
 
 // The settings options, which the analyzer takes as the renderer does: --state, --preset,
 // --user-preset and --set.
-const std::vector<tools::OptionSpec>& settingOptionSpecs();
+const std::vector<tools::OptionDefinition>& settingOptionDefinitions();
 juce::Result readSettingOption (const tools::OptionValue& option, Options& options);
 
 // Reads the arguments that follow the program name. Relative paths are taken from the
