@@ -1,8 +1,7 @@
 // The analyzer's figures against what the circuit says, measured through the real processor.
 
 #include "Measurements.h"
-#include "PluginProcessor.h"
-#include "ProcessorSetup.h"
+#include "ProcessorWithSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +9,6 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessor> processorWith (std::vector<render::ParameterSetting> settings)
-{
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    render::Options options;
-    options.settings = std::move (settings);
-    render::AppliedSettings applied;
-    const auto result = render::applySettings (*processor, options, applied);
-    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-    return processor;
-}
-
 double gainNear (const analyze::ResponseCurve& curve, double frequency)
 {
     size_t nearest = 0;

@@ -2,8 +2,7 @@
 // LDR time constants; and the burst chart's scale against the trace it draws.
 
 #include "Measurements.h"
-#include "PluginProcessor.h"
-#include "ProcessorSetup.h"
+#include "ProcessorWithSettings.h"
 #include "SheetDrawing.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +11,6 @@
 
 namespace
 {
-std::unique_ptr<juce::AudioProcessor> processorWith (std::vector<render::ParameterSetting> settings)
-{
-    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    render::Options options;
-    options.settings = std::move (settings);
-    render::AppliedSettings applied;
-    const auto result = render::applySettings (*processor, options, applied);
-    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-    return processor;
-}
-
 struct LightTimes
 {
     double riseMs = 0.0, decayMs = 0.0;
