@@ -1,7 +1,8 @@
 // The engine's speed at 48 kHz, stereo, in blocks of 512: the whole processBlock at each
 // oversampling factor, and the channel models alone, in vector lanes and sample by sample. Both
 // report "realtime", seconds of audio processed per second of CPU (for the model: seconds at its
-// own rate). blockTimeSpread: the worst block against the median at 4x in blocks of 64.
+// own rate). blockTimeSpread: the worst block against the median at 4x in blocks of 64, and
+// fixedWorkSpread the same figure for a loop that always does the same work.
 //
 //   vesk-q84d-bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -141,50 +143,95 @@ double threadMicroseconds()
     return 1.0e6 * static_cast<double> (now.tv_sec) + 1.0e-3 * static_cast<double> (now.tv_nsec);
 }
 
+double medianOf (std::vector<double> values)
+{
+    std::nth_element (values.begin(), values.begin() + static_cast<std::ptrdiff_t> (values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 // Every block of a run timed on its own (processor time), at 4x in blocks of 64 with the
 // busy setting: the worst block against the median one, what a host's deadline sees. One
 // oversampling change there and back in the run, so those blocks are among them.
+//
+// Each run starts from a fresh prepare, so block n does the same work in every run. On a
+// shared virtual machine a single run's worst block is whichever one the hypervisor or an
+// interrupt happened to stretch (its index changes from run to run); the fastest time of
+// each block over all runs is that block's own cost, and its worst against its median is
+// the plug-in's spread. Both are reported, and the switch blocks on their own.
 void blockTimeSpread (benchmark::State& state)
 {
     constexpr int smallBlock = 64;
     constexpr int blocksPerRun = 1500; // 2 s of audio
+    constexpr int switchBlock = blocksPerRun / 2;
     juce::ScopedJuceInitialiser_GUI framework;
     auto processor = std::make_unique<VeskSchematicPluginAudioProcessor>();
     setControls (*processor, 2, true);
-    processor->prepareToPlay (sampleRate, smallBlock);
 
     const auto programme = makeProgramme (smallBlock * blocksPerRun);
     juce::AudioBuffer<float> buffer (numChannels, smallBlock);
     juce::MidiBuffer midi;
     std::vector<double> times (blocksPerRun);
-    double worstRatio = 0.0, medianMicroseconds = 0.0, worstMicroseconds = 0.0;
+    std::vector<double> fastest (blocksPerRun, std::numeric_limits<double>::infinity());
+    double worstSingleRunRatio = 0.0;
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        processor->prepareToPlay (sampleRate, smallBlock);
+        state.ResumeTiming();
+
         for (int block = 0; block < blocksPerRun; ++block)
         {
             for (int ch = 0; ch < numChannels; ++ch)
                 buffer.copyFrom (ch, 0, programme, ch, block * smallBlock, smallBlock);
-            if (block == blocksPerRun / 2)
+            if (block == switchBlock)
                 setParameterFromPlainValue (processor->apvts, parameterIds::oversampling, 1.0f);
-            if (block == blocksPerRun / 2 + 1)
+            if (block == switchBlock + 1)
                 setParameterFromPlainValue (processor->apvts, parameterIds::oversampling, 2.0f);
             const auto start = threadMicroseconds();
             processor->processBlock (buffer, midi);
-            times[(size_t) block] = threadMicroseconds() - start;
+            const auto time = threadMicroseconds() - start;
+            times[(size_t) block] = time;
+            fastest[(size_t) block] = std::min (fastest[(size_t) block], time);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        auto sorted = times;
-        std::sort (sorted.begin(), sorted.end());
-        medianMicroseconds = sorted[sorted.size() / 2];
-        worstMicroseconds = sorted.back();
-        worstRatio = worstMicroseconds / medianMicroseconds;
+        const auto runWorst = *std::max_element (times.begin(), times.end());
+        worstSingleRunRatio = std::max (worstSingleRunRatio, runWorst / medianOf (times));
     }
 
-    state.counters["median_us"] = medianMicroseconds;
-    state.counters["worst_us"] = worstMicroseconds;
-    state.counters["worst_over_median"] = worstRatio;
+    const auto median = medianOf (fastest);
+    state.counters["median_us"] = median;
+    state.counters["worst_us"] = *std::max_element (fastest.begin(), fastest.end());
+    state.counters["worst_over_median"] = state.counters["worst_us"] / median;
+    state.counters["switch_over_median"] = std::max (fastest[switchBlock], fastest[switchBlock + 1]) / median;
+    state.counters["one_run_worst_over_median"] = worstSingleRunRatio;
     state.SetLabel ("4x stereo, busy, blocks of 64, one switch to 2x and back");
+}
+
+// The machine's own spread, for comparison with the one above: a fixed piece of arithmetic
+// of about one block's length, timed the same way 1500 times in a run.
+void fixedWorkSpread (benchmark::State& state)
+{
+    constexpr int timesPerRun = 1500;
+    std::vector<double> times (timesPerRun);
+    double worstRatio = 0.0;
+
+    for (auto _ : state)
+    {
+        for (auto& time : times)
+        {
+            const auto start = threadMicroseconds();
+            volatile float seed = 0.5f;
+            float x = seed;
+            for (int i = 0; i < 8000; ++i)
+                x = x * 0.999f + 0.0005f;
+            benchmark::DoNotOptimize (x);
+            time = threadMicroseconds() - start;
+        }
+        worstRatio = std::max (worstRatio, *std::max_element (times.begin(), times.end()) / medianOf (times));
+    }
+    state.counters["one_run_worst_over_median"] = worstRatio;
+    state.SetLabel ("a fixed loop of about one block's time");
 }
 } // namespace
 
@@ -202,5 +249,6 @@ BENCHMARK (twoChannelModels)
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (blockTimeSpread)->Name ("blockTimeSpread")->Unit (benchmark::kMillisecond);
+BENCHMARK (fixedWorkSpread)->Name ("fixedWorkSpread")->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
