@@ -280,7 +280,7 @@ namespace
             if (! curve.gainsDb.empty())
                 line (right, "input " + juce::String (curve.inputDb, 0) + " dBFS", decibels (curve.gainsDb[nearest], 2));
         }
-        line (right, "Lamp time constants (rise 63% / fall)", "", true);
+        line (right, "Light time constants (rise 63% / fall)", "", true);
         for (size_t i = 0; i < m.bursts.size(); ++i)
             line (right, speedName (m.bursts[i], i), milliseconds (m.bursts[i].riseMs) + " / " + milliseconds (m.bursts[i].decayMs));
         line (right, "Strongest alias below 15 kHz", "", true);
