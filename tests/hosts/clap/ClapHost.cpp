@@ -80,39 +80,53 @@ struct VectorWriter
     std::vector<uint8_t>* bytes = nullptr;
 };
 
-struct EventList
+// One call's event lists: the pending events in time order as the plug-in's input, and the
+// values it reports on its output gathered into the instance's list. The lists point at
+// the object itself, so it stays where it was made.
+class CallEvents
 {
-    clap_input_events input {};
-    const std::vector<const clap_event_header*>* events = nullptr;
-};
-
-struct OutputSink
-{
-    clap_output_events output {};
-    std::vector<std::pair<clap_id, double>>* reported = nullptr;
-};
-
-uint32_t inputSize (const clap_input_events* list)
-{
-    return (uint32_t) static_cast<const EventList*> (list->ctx)->events->size();
-}
-
-const clap_event_header* inputGet (const clap_input_events* list, uint32_t index)
-{
-    const auto& events = *static_cast<const EventList*> (list->ctx)->events;
-    return index < events.size() ? events[index] : nullptr;
-}
-
-bool outputPush (const clap_output_events* list, const clap_event_header* event)
-{
-    auto* sink = static_cast<const OutputSink*> (list->ctx);
-    if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE)
+public:
+    template <typename Event>
+    CallEvents (std::vector<Event>& pending, std::vector<std::pair<clap_id, double>>& reportedValues)
+        : reported (reportedValues)
     {
-        const auto* value = reinterpret_cast<const clap_event_param_value*> (event);
-        sink->reported->emplace_back (value->param_id, value->value);
+        std::stable_sort (pending.begin(), pending.end(), [] (const Event& a, const Event& b) { return a.header.time < b.header.time; });
+        for (const auto& event : pending)
+            headers.push_back (&event.header);
     }
-    return true;
-}
+
+    CallEvents (const CallEvents&) = delete;
+    CallEvents& operator= (const CallEvents&) = delete;
+
+    const clap_input_events input { this, size, get };
+    const clap_output_events output { this, push };
+
+private:
+    std::vector<const clap_event_header*> headers;
+    std::vector<std::pair<clap_id, double>>& reported;
+
+    static uint32_t size (const clap_input_events* list)
+    {
+        return (uint32_t) static_cast<const CallEvents*> (list->ctx)->headers.size();
+    }
+
+    static const clap_event_header* get (const clap_input_events* list, uint32_t index)
+    {
+        const auto& headers = static_cast<const CallEvents*> (list->ctx)->headers;
+        return index < headers.size() ? headers[index] : nullptr;
+    }
+
+    static bool push (const clap_output_events* list, const clap_event_header* event)
+    {
+        auto* self = static_cast<const CallEvents*> (list->ctx);
+        if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE)
+        {
+            const auto* value = reinterpret_cast<const clap_event_param_value*> (event);
+            self->reported.emplace_back (value->param_id, value->value);
+        }
+        return true;
+    }
+};
 } // namespace
 
 //==============================================================================
@@ -392,21 +406,11 @@ void Instance::flushParameters()
     if (params == nullptr)
         return;
 
-    std::stable_sort (pending.begin(), pending.end(), [] (const AnyEvent& a, const AnyEvent& b) { return a.header.time < b.header.time; });
-    std::vector<const clap_event_header*> headers;
-    for (const auto& event : pending)
-        headers.push_back (&event.header);
-
-    EventList in;
-    in.input = { &in, inputSize, inputGet };
-    in.events = &headers;
-    OutputSink out;
-    out.output = { &out, outputPush };
-    out.reported = &reported;
+    const CallEvents events (pending, reported);
 
     // Flush runs on the audio thread while the plug-in is active, on the main thread otherwise.
     insideAudioCall = active;
-    params->flush (plugin, &in.input, &out.output);
+    params->flush (plugin, &events.input, &events.output);
     insideAudioCall = false;
     pending.clear();
 }
@@ -497,17 +501,7 @@ void Instance::runBlock (const float* const* input, float* const* output, uint32
     if (! processing)
         processing = plugin->start_processing (plugin);
 
-    std::stable_sort (pending.begin(), pending.end(), [] (const AnyEvent& a, const AnyEvent& b) { return a.header.time < b.header.time; });
-    std::vector<const clap_event_header*> headers;
-    for (const auto& event : pending)
-        headers.push_back (&event.header);
-
-    EventList in;
-    in.input = { &in, inputSize, inputGet };
-    in.events = &headers;
-    OutputSink out;
-    out.output = { &out, outputPush };
-    out.reported = &reported;
+    const CallEvents events (pending, reported);
 
     clap_audio_buffer inputs {};
     inputs.data32 = const_cast<float**> (input);
@@ -523,8 +517,8 @@ void Instance::runBlock (const float* const* input, float* const* output, uint32
     process.audio_outputs = &outputs;
     process.audio_inputs_count = 1;
     process.audio_outputs_count = 1;
-    process.in_events = &in.input;
-    process.out_events = &out.output;
+    process.in_events = &events.input;
+    process.out_events = &events.output;
 
     plugin->process (plugin, &process);
     if (fromMainThread)

@@ -16,6 +16,7 @@
 
 #include "clap/ClapEditorWindow.h"
 #include "clap/ClapHost.h"
+#include "common/HostCommandLine.h"
 #include "common/WavFile.h"
 
 #include <fstream>
@@ -52,45 +53,39 @@ int main (int argc, char** argv)
     std::vector<std::pair<std::string, std::string>> settings;
     std::vector<std::pair<std::string, std::string>> automation; // NAME=TEXT, @FRAME
 
-    for (int i = 1; i < argc; ++i)
+    hosttest::HostCommandLine commandLine (argc, argv);
+    try
     {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string
+        while (commandLine.next())
         {
-            if (i + 1 >= argc)
-                throw std::runtime_error (arg + " needs a value");
-            return argv[++i];
-        };
-
-        try
-        {
+            const auto& arg = commandLine.option();
             if (arg == "--plugin")
-                pluginPath = value();
+                pluginPath = commandLine.value();
             else if (arg == "--in")
-                inPath = value();
+                inPath = commandLine.value();
             else if (arg == "--out")
-                outPath = value();
+                outPath = commandLine.value();
             else if (arg == "--block")
-                block = std::stoi (value());
+                block = std::stoi (commandLine.value());
             else if (arg == "--state")
-                statePath = value();
+                statePath = commandLine.value();
             else if (arg == "--editor")
-                editorSeconds = std::stod (value());
+                editorSeconds = std::stod (commandLine.value());
             else if (arg == "--scale")
-                scale = std::stod (value());
+                scale = std::stod (commandLine.value());
             else if (arg == "--save-state")
-                saveStatePath = value();
+                saveStatePath = commandLine.value();
             else if (arg == "--set")
             {
-                const auto setting = value();
-                const auto equals = setting.find ('=');
-                if (equals == std::string::npos || equals == 0)
+                const auto setting = commandLine.value();
+                const auto nameAndText = hosttest::nameAndText (setting);
+                if (! nameAndText)
                     return usage ("--set needs NAME=TEXT, got \"" + setting + "\"");
-                settings.emplace_back (setting.substr (0, equals), setting.substr (equals + 1));
+                settings.push_back (*nameAndText);
             }
             else if (arg == "--automate")
             {
-                const auto point = value();
+                const auto point = commandLine.value();
                 const auto at = point.rfind ('@');
                 if (at == std::string::npos || point.find ('=') == std::string::npos)
                     return usage ("--automate needs NAME=TEXT@FRAME, got \"" + point + "\"");
@@ -99,10 +94,10 @@ int main (int argc, char** argv)
             else
                 return usage ("unknown option " + arg);
         }
-        catch (const std::exception& e)
-        {
-            return usage (e.what());
-        }
+    }
+    catch (const std::exception& e)
+    {
+        return usage (e.what());
     }
 
     if (pluginPath.empty() || (editorSeconds <= 0 && (inPath.empty() || outPath.empty())))

@@ -8,6 +8,7 @@
 // (for "oversampling" the choice index, for "power" 0 or 1). Changes and the preset are
 // applied before the first block. It prints the latency port's value after each run.
 
+#include "common/HostCommandLine.h"
 #include "common/WavFile.h"
 #include "lv2/LilvHost.h"
 
@@ -36,47 +37,41 @@ int main (int argc, char** argv)
     bool listPresets = false;
     std::vector<std::pair<std::string, float>> settings;
 
-    for (int i = 1; i < argc; ++i)
+    hosttest::HostCommandLine commandLine (argc, argv);
+    try
     {
-        const std::string arg = argv[i];
-        const auto value = [&]() -> std::string
+        while (commandLine.next())
         {
-            if (i + 1 >= argc)
-                throw std::runtime_error (arg + " needs a value");
-            return argv[++i];
-        };
-
-        try
-        {
+            const auto& arg = commandLine.option();
             if (arg == "--bundle")
-                bundlePath = value();
+                bundlePath = commandLine.value();
             else if (arg == "--uri")
-                uri = value();
+                uri = commandLine.value();
             else if (arg == "--in")
-                inPath = value();
+                inPath = commandLine.value();
             else if (arg == "--out")
-                outPath = value();
+                outPath = commandLine.value();
             else if (arg == "--block")
-                block = std::stoi (value());
+                block = std::stoi (commandLine.value());
             else if (arg == "--preset")
-                preset = value();
+                preset = commandLine.value();
             else if (arg == "--list-presets")
                 listPresets = true;
             else if (arg == "--set")
             {
-                const auto setting = value();
-                const auto equals = setting.find ('=');
-                if (equals == std::string::npos || equals == 0)
+                const auto setting = commandLine.value();
+                const auto nameAndText = hosttest::nameAndText (setting);
+                if (! nameAndText)
                     return usage ("--set needs ID=VALUE, got \"" + setting + "\"");
-                settings.emplace_back (setting.substr (0, equals), std::stof (setting.substr (equals + 1)));
+                settings.emplace_back (nameAndText->first, std::stof (nameAndText->second));
             }
             else
                 return usage ("unknown option " + arg);
         }
-        catch (const std::exception& e)
-        {
-            return usage (e.what());
-        }
+    }
+    catch (const std::exception& e)
+    {
+        return usage (e.what());
     }
 
     if (bundlePath.empty())

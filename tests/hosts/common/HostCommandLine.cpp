@@ -1,0 +1,29 @@
+#include "common/HostCommandLine.h"
+
+#include <stdexcept>
+
+namespace hosttest
+{
+bool HostCommandLine::next()
+{
+    if (++index >= count)
+        return false;
+    current = words[index];
+    return true;
+}
+
+std::string HostCommandLine::value()
+{
+    if (index + 1 >= count)
+        throw std::runtime_error (current + " needs a value");
+    return words[++index];
+}
+
+std::optional<std::pair<std::string, std::string>> nameAndText (const std::string& setting)
+{
+    const auto equals = setting.find ('=');
+    if (equals == std::string::npos || equals == 0)
+        return std::nullopt;
+    return std::make_pair (setting.substr (0, equals), setting.substr (equals + 1));
+}
+} // namespace hosttest

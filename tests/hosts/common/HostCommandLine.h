@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+// The command lines of our own test hosts: options read in order, each followed by its value
+// where it takes one.
+namespace hosttest
+{
+class HostCommandLine
+{
+public:
+    HostCommandLine (int argc, char** argv) : count (argc), words (argv) {}
+
+    // Moves to the next option; false after the last.
+    bool next();
+
+    const std::string& option() const { return current; }
+
+    // The word after the option, which it then skips; throws "OPTION needs a value" when the
+    // command line ends first.
+    std::string value();
+
+private:
+    int count;
+    char** words;
+    int index = 0;
+    std::string current;
+};
+
+// "NAME=TEXT" split at its first '=', or nothing when there is none or the name is empty.
+std::optional<std::pair<std::string, std::string>> nameAndText (const std::string& setting);
+} // namespace hosttest
