@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__AVX2__)
+    #include <immintrin.h>
+#elif defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 // Small fixed-width vectors through the compiler's vector extensions (GCC and Clang): SSE2
 // on x86-64, NEON on ARM64, from one source, and eight floats or four doubles in files
 // built for AVX2. Every operation is the lane-wise IEEE operation, so a lane computes
@@ -77,14 +83,16 @@ inline Float8 select (Int8 mask, Float8 a, Float8 b)
     return (Float8) bits;
 }
 
-inline Double4 lowQuarter (Float8 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1, 2, 3), Double4); }
-inline Double4 highQuarter (Float8 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 4, 5, 6, 7), Double4); }
+// Widening to double and rounding back to float, four lanes at a time. One conversion
+// instruction each: GCC builds the generic form from halves that pass through memory, on
+// the kernel's longest chain.
+inline Double4 lowQuarter (Float8 x) { return (Double4) _mm256_cvtps_pd (_mm256_castps256_ps128 ((__m256) x)); }
+inline Double4 highQuarter (Float8 x) { return (Double4) _mm256_cvtps_pd (_mm256_extractf128_ps ((__m256) x, 1)); }
 
 inline Float8 joinQuarters (Double4 low, Double4 high)
 {
-    const auto l = __builtin_convertvector (low, Float4);
-    const auto h = __builtin_convertvector (high, Float4);
-    return __builtin_shufflevector (l, h, 0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128 l = _mm256_cvtpd_ps ((__m256d) low), h = _mm256_cvtpd_ps ((__m256d) high);
+    return (Float8) _mm256_insertf128_ps (_mm256_castps128_ps256 (l), h, 1);
 }
 #endif
 
@@ -148,7 +156,17 @@ inline void setLane (Float4x2& v, size_t lane, float value)
         v.high[lane - 4] = value;
 }
 
-// Widening to double and rounding back to float, half a vector at a time.
+// Widening to double and rounding back to float, half a vector at a time. On x86-64 one
+// conversion instruction each, as for the quarters above.
+#if defined(__SSE2__)
+inline Double2 lowHalf (Float4 x) { return (Double2) _mm_cvtps_pd ((__m128) x); }
+inline Double2 highHalf (Float4 x) { return (Double2) _mm_cvtps_pd (_mm_movehl_ps ((__m128) x, (__m128) x)); }
+
+inline Float4 joinHalves (Double2 low, Double2 high)
+{
+    return (Float4) _mm_movelh_ps (_mm_cvtpd_ps ((__m128d) low), _mm_cvtpd_ps ((__m128d) high));
+}
+#else
 inline Double2 lowHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), Double2); }
 inline Double2 highHalf (Float4 x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), Double2); }
 
@@ -159,6 +177,7 @@ inline Float4 joinHalves (Double2 low, Double2 high)
     const auto h = __builtin_convertvector (high, Float2);
     return __builtin_shufflevector (l, h, 0, 1, 2, 3);
 }
+#endif
 
 } // namespace VESK_LANES_TARGET
 } // namespace schematic::lanes
