@@ -141,6 +141,32 @@ inline Float4x2 operator- (Float4x2 a) { return { -a.low, -a.high }; }
 inline Int4x2 operator< (Float4x2 a, Float4x2 b) { return { a.low < b.low, a.high < b.high }; }
 inline Float4x2 select (Int4x2 mask, Float4x2 a, Float4x2 b) { return { select (mask.low, a.low, b.low), select (mask.high, a.high, b.high) }; }
 
+// On x86-64 the selections above are single instructions: minps (p, q) gives p < q ? p : q
+// and maxps (p, q) gives p > q ? p : q, so with the operands in this order they return
+// exactly what the selections return, signed zeros and NaNs included. The clamp's form
+// needs low <= high (or either of them NaN), which every caller's limits are.
+#if defined(__SSE2__)
+inline Float4 minOf (Float4 a, Float4 b) { return (Float4) _mm_min_ps ((__m128) b, (__m128) a); }
+inline Float4 maxOf (Float4 a, Float4 b) { return (Float4) _mm_max_ps ((__m128) b, (__m128) a); }
+inline Float4 clampTo (Float4 x, Float4 low, Float4 high)
+{
+    return (Float4) _mm_max_ps ((__m128) low, _mm_min_ps ((__m128) high, (__m128) x));
+}
+inline Float4x2 clampTo (Float4x2 x, Float4x2 low, Float4x2 high)
+{
+    return { clampTo (x.low, low.low, high.low), clampTo (x.high, low.high, high.high) };
+}
+#endif
+
+#if defined(__AVX2__)
+inline Float8 minOf (Float8 a, Float8 b) { return (Float8) _mm256_min_ps ((__m256) b, (__m256) a); }
+inline Float8 maxOf (Float8 a, Float8 b) { return (Float8) _mm256_max_ps ((__m256) b, (__m256) a); }
+inline Float8 clampTo (Float8 x, Float8 low, Float8 high)
+{
+    return (Float8) _mm256_max_ps ((__m256) low, _mm256_min_ps ((__m256) high, (__m256) x));
+}
+#endif
+
 // One lane of a vector, read or written.
 template <typename V>
 float laneOf (const V& v, size_t lane) { return v[lane]; }
