@@ -206,18 +206,20 @@ namespace detail
         return lanes::select (x == x, power, x);
     }
 
+    constexpr double log2e = 1.4426950408889634;
+
     // e^y - 1 for y from -19 to 0, accurate relative to its own size right down to y = 0:
     // y = k ln2 + r with |r| <= ln2/2, e^r - 1 = r + r^2 q(r) with q the Taylor series to
     // r^8 / 8! (relative error below 1e-9), then 2^k (e^r - 1) + (2^k - 1), where 2^k - 1 is
-    // exact and the sum never loses more than two bits.
+    // exact and the sum never loses more than two bits. yLog2e is y log2(e) as the caller
+    // forms it.
     template <typename D>
-    D expMinusOneOfDouble (D y)
+    D expMinusOneOfDouble (D y, D yLog2e)
     {
-        constexpr double log2e = 1.4426950408889634;
         constexpr double ln2High = 6.93147180369123816490e-01; // 32 significant bits: k ln2High is exact
         constexpr double ln2Low = 1.90821492927058770002e-10;
 
-        const D shifted = y * log2e + roundingShift;
+        const D shifted = yLog2e + roundingShift;
         const D k = shifted - roundingShift;
         const D r = (y - k * ln2High) - k * ln2Low;
 
@@ -243,8 +245,10 @@ namespace detail
 
         const Bits bits = lanes::bitsOf (x);
         const D a = lanes::fromBits (bits & ~signBit);
-        const D held = lanes::select (a > D {} + 9.5, D {} + 9.5, a);
-        const D m = expMinusOneOfDouble (held * -2.0);
+        const D held = lanes::minOf (a, D {} + 9.5);
+        // y = -2 held, and y log2(e) as held times -2 log2(e): doubling is exact, so the
+        // product is the same, one multiplication sooner.
+        const D m = expMinusOneOfDouble (held * -2.0, held * (-2.0 * log2e));
         // m may be +0 for x = 0, and -m then -0: the magnitude's own sign bit is dropped.
         const D magnitude = -m / (2.0 + m);
         return lanes::fromBits ((lanes::bitsOf (magnitude) & ~signBit) | (bits & signBit));

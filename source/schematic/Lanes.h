@@ -156,10 +156,12 @@ inline Float4x2 clampTo (Float4x2 x, Float4x2 low, Float4x2 high)
 {
     return { clampTo (x.low, low.low, high.low), clampTo (x.high, low.high, high.high) };
 }
+inline Double2 minOf (Double2 a, Double2 b) { return (Double2) _mm_min_pd ((__m128d) b, (__m128d) a); }
 #endif
 
 #if defined(__AVX2__)
 inline Float8 minOf (Float8 a, Float8 b) { return (Float8) _mm256_min_ps ((__m256) b, (__m256) a); }
+inline Double4 minOf (Double4 a, Double4 b) { return (Double4) _mm256_min_pd ((__m256d) b, (__m256d) a); }
 inline Float8 maxOf (Float8 a, Float8 b) { return (Float8) _mm256_max_ps ((__m256) b, (__m256) a); }
 inline Float8 clampTo (Float8 x, Float8 low, Float8 high)
 {
