@@ -240,6 +240,13 @@ bool makeSafeForJsonParser (const juce::String& text, juce::String& safeText)
         {
             depth = juce::jmax (0, depth - 1);
         }
+        else if (c == '-' && ! isDigit (*(p + 1).findEndOfWhitespace()))
+        {
+            // The framework's parser takes whatever follows a minus sign (after white
+            // space) as the first digit of a number: a letter there and a run of digits
+            // after it overflow its integer. Such a text is not JSON anyway.
+            return false;
+        }
         else if (isDigit (c))
         {
             const auto literalStart = p;
