@@ -378,13 +378,26 @@ bool Instance::valueFromText (clap_id id, const std::string& text, double& resul
     return params != nullptr && params->text_to_value (plugin, id, text.c_str(), &result);
 }
 
+namespace
+{
+// A parameter event of either kind at a frame, addressed to the parameter alone (no note,
+// port, channel or key).
+template <typename Event>
+Event parameterEvent (const Parameter& parameter, uint16_t type, uint32_t frame)
+{
+    Event event {};
+    event.header = { sizeof (Event), frame, CLAP_CORE_EVENT_SPACE_ID, type, 0 };
+    event.param_id = parameter.id;
+    event.cookie = parameter.cookie;
+    event.note_id = event.port_index = event.channel = event.key = -1;
+    return event;
+}
+} // namespace
+
 void Instance::queueValue (const Parameter& parameter, double plainValue, uint32_t frame)
 {
     AnyEvent event {};
-    event.value.header = { sizeof (clap_event_param_value), frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
-    event.value.param_id = parameter.id;
-    event.value.cookie = parameter.cookie;
-    event.value.note_id = event.value.port_index = event.value.channel = event.value.key = -1;
+    event.value = parameterEvent<clap_event_param_value> (parameter, CLAP_EVENT_PARAM_VALUE, frame);
     event.value.value = plainValue;
     pending.push_back (event);
 }
@@ -392,10 +405,7 @@ void Instance::queueValue (const Parameter& parameter, double plainValue, uint32
 void Instance::queueModulation (const Parameter& parameter, double amount, uint32_t frame)
 {
     AnyEvent event {};
-    event.modulation.header = { sizeof (clap_event_param_mod), frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0 };
-    event.modulation.param_id = parameter.id;
-    event.modulation.cookie = parameter.cookie;
-    event.modulation.note_id = event.modulation.port_index = event.modulation.channel = event.modulation.key = -1;
+    event.modulation = parameterEvent<clap_event_param_mod> (parameter, CLAP_EVENT_PARAM_MOD, frame);
     event.modulation.amount = amount;
     pending.push_back (event);
 }

@@ -76,13 +76,7 @@ int main (int argc, char** argv)
             else if (arg == "--save-state")
                 saveStatePath = commandLine.value();
             else if (arg == "--set")
-            {
-                const auto setting = commandLine.value();
-                const auto nameAndText = hosttest::nameAndText (setting);
-                if (! nameAndText)
-                    return usage ("--set needs NAME=TEXT, got \"" + setting + "\"");
-                settings.push_back (*nameAndText);
-            }
+                settings.push_back (commandLine.nameAndTextValue ("NAME=TEXT"));
             else if (arg == "--automate")
             {
                 const auto point = commandLine.value();

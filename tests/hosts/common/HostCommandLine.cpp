@@ -19,11 +19,12 @@ std::string HostCommandLine::value()
     return words[++index];
 }
 
-std::optional<std::pair<std::string, std::string>> nameAndText (const std::string& setting)
+std::pair<std::string, std::string> HostCommandLine::nameAndTextValue (const std::string& form)
 {
+    const auto setting = value();
     const auto equals = setting.find ('=');
     if (equals == std::string::npos || equals == 0)
-        return std::nullopt;
-    return std::make_pair (setting.substr (0, equals), setting.substr (equals + 1));
+        throw std::runtime_error (current + " needs " + form + ", got \"" + setting + "\"");
+    return { setting.substr (0, equals), setting.substr (equals + 1) };
 }
 } // namespace hosttest

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -22,13 +21,14 @@ public:
     // command line ends first.
     std::string value();
 
+    // The word after the option as "NAME=TEXT", split at its first '='; throws "OPTION needs
+    // FORM, got "WORD"" when there is no '=' or the name is empty.
+    std::pair<std::string, std::string> nameAndTextValue (const std::string& form);
+
 private:
     int count;
     char** words;
     int index = 0;
     std::string current;
 };
-
-// "NAME=TEXT" split at its first '=', or nothing when there is none or the name is empty.
-std::optional<std::pair<std::string, std::string>> nameAndText (const std::string& setting);
 } // namespace hosttest

@@ -59,11 +59,8 @@ int main (int argc, char** argv)
                 listPresets = true;
             else if (arg == "--set")
             {
-                const auto setting = commandLine.value();
-                const auto nameAndText = hosttest::nameAndText (setting);
-                if (! nameAndText)
-                    return usage ("--set needs ID=VALUE, got \"" + setting + "\"");
-                settings.emplace_back (nameAndText->first, std::stof (nameAndText->second));
+                const auto [id, text] = commandLine.nameAndTextValue ("ID=VALUE");
+                settings.emplace_back (id, std::stof (text));
             }
             else
                 return usage ("unknown option " + arg);
