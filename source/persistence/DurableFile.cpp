@@ -113,4 +113,17 @@ bool replaceWithText (const juce::File& target, const juce::String& text)
     flushFolder (target.getParentDirectory());
     return true;
 }
+
+bool createFolder (const juce::File& folder)
+{
+    // Each attempt that loses a race still leaves one more level made, so a few attempts
+    // are enough for any depth another program is creating alongside.
+    constexpr int attempts = 8;
+
+    for (int attempt = 0; attempt < attempts; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+
+    return false;
+}
 } // namespace durableFile

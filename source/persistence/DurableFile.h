@@ -12,4 +12,10 @@ namespace durableFile
 // itself survives a power cut. The temporary file never outlives the call. False when
 // anything failed; the previous file is then unchanged.
 bool replaceWithText (const juce::File& target, const juce::String& text);
+
+// Creates the folder and any missing parents. Another program creating some of them at the
+// same moment is no failure (the framework's creation stops at the first folder that came
+// into being between its check and its own attempt). False when the folder still cannot be
+// made.
+bool createFolder (const juce::File& folder);
 } // namespace durableFile

@@ -37,7 +37,7 @@ juce::String sizeFileText (int width, int height)
 
 bool writeSizeFile (const juce::File& sizeFile, int width, int height)
 {
-    if (sizeFile.getParentDirectory().createDirectory().failed())
+    if (! durableFile::createFolder (sizeFile.getParentDirectory()))
         return false;
 
     return durableFile::replaceWithText (sizeFile, sizeFileText (clampWidth (width), clampHeight (height)));

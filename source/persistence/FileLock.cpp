@@ -1,4 +1,5 @@
 #include "FileLock.h"
+#include "DurableFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +34,8 @@ std::chrono::steady_clock::time_point lastRelease; // under the process-wide mut
 // descriptor), so the file must be known to open for writing before it is asked.
 bool lockFileCanBeOpened (const juce::File& lockFile)
 {
-    if (! lockFile.existsAsFile() && lockFile.create().failed())
+    if (! lockFile.existsAsFile()
+        && (! durableFile::createFolder (lockFile.getParentDirectory()) || lockFile.create().failed()))
         return false;
 
     return lockFile.existsAsFile() && lockFile.hasWriteAccess();

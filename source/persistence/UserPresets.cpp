@@ -247,7 +247,7 @@ bool writePresetsFile (const juce::File& folder, const std::vector<UserPreset>& 
 {
     // Always the documents folder, never the earlier location: the first change after
     // loading from there moves the presets to the new place.
-    if (folder.createDirectory().failed())
+    if (! durableFile::createFolder (folder))
         return false;
 
     return durableFile::replaceWithText (presetsFileIn (folder), documentFromPresets (presets, previous).toString());

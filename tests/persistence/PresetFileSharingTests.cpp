@@ -1,5 +1,7 @@
 #include "PersistenceTestSupport.h"
+#include "persistence/DurableFile.h"
 
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -117,6 +119,33 @@ TEST_F (PresetFileSharing, instancesStoringOnThreadsOfOneProgramLoseNoPreset)
     EXPECT_EQ (failures.load(), 0);
     const auto names = namesOnDisk();
     EXPECT_EQ (std::set<juce::String> (names.begin(), names.end()).size(), (size_t) (instances * perInstance));
+}
+
+TEST_F (PresetFileSharing, writersCreatingTheFoldersAtTheSameMomentAllSucceed)
+{
+    // Writers reaching a fresh documents folder at once (two programs storing their first
+    // preset): whichever makes a level first, the others must not take that for a failure.
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto folder = productFolder().getChildFile ("round " + juce::String (round)).getChildFile ("a").getChildFile ("b");
+        std::atomic<bool> go { false };
+        std::atomic<int> failures { 0 };
+        std::vector<std::thread> writers;
+        for (int i = 0; i < 8; ++i)
+            writers.emplace_back ([&]
+            {
+                while (! go)
+                    std::this_thread::yield();
+                if (! durableFile::createFolder (folder))
+                    ++failures;
+            });
+        go = true;
+        for (auto& writer : writers)
+            writer.join();
+
+        EXPECT_EQ (failures.load(), 0) << "round " << round;
+        EXPECT_TRUE (folder.isDirectory()) << "round " << round;
+    }
 }
 
 TEST_F (PresetFileSharing, aProgramHoldingTheFileMakesChangesFailVisiblyAndKeepsThem)
