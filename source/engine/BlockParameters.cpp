@@ -6,11 +6,10 @@
 
 BlockParameterReader::BlockParameterReader (juce::AudioProcessorValueTreeState& state)
 {
-    jassert (presetParameterIds.size() == static_cast<int> (sources.size()));
-
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (const auto& row : parameterTable)
     {
-        const auto& id = presetParameterIds[static_cast<int> (i)];
+        const auto i = positionOf (row.index);
+        const auto* id = row.id;
         auto* parameter = state.getParameter (id);
         const auto& range = parameter->getNormalisableRange();
 
@@ -23,22 +22,29 @@ BlockParameterReader::BlockParameterReader (juce::AudioProcessorValueTreeState& 
 
 BlockParameterValues BlockParameterReader::read() noexcept
 {
-    std::array<float, 11> values {};
-
-    for (size_t i = 0; i < sources.size(); ++i)
+    for (auto& source : sources)
     {
-        auto& source = sources[i];
         const float value = source.raw->load();
 
         if (std::isfinite (value))
             source.lastGood = std::clamp (value, source.minimum, source.maximum);
-
-        values[i] = source.lastGood;
     }
 
-    // In the order of presetParameterIds.
-    return { values[0], values[1], values[2], values[3], values[4], values[5],
-             values[6], values[7], values[8], values[9], values[10] };
+    const auto valueOf = [this] (ParameterIndex index) { return sources[positionOf (index)].lastGood; };
+
+    BlockParameterValues values {};
+    values.input = valueOf (ParameterIndex::input);
+    values.drive = valueOf (ParameterIndex::drive);
+    values.low = valueOf (ParameterIndex::low);
+    values.presence = valueOf (ParameterIndex::presence);
+    values.air = valueOf (ParameterIndex::air);
+    values.opto = valueOf (ParameterIndex::opto);
+    values.speed = valueOf (ParameterIndex::speed);
+    values.mix = valueOf (ParameterIndex::mix);
+    values.output = valueOf (ParameterIndex::output);
+    values.oversampling = valueOf (ParameterIndex::oversampling);
+    values.power = valueOf (ParameterIndex::power);
+    return values;
 }
 
 int oversamplingChoiceFrom (float plainValue, int fallback) noexcept

@@ -2,6 +2,8 @@
 
 #include <JuceHeader.h>
 
+#include "engine/ParameterTable.h"
+
 #include <array>
 #include <atomic>
 
@@ -19,7 +21,7 @@ struct BlockParameterValues
 class BlockParameterReader
 {
 public:
-    // The eleven parameters of presetParameterIds, which must all be in the tree.
+    // The eleven parameters of the parameter table, which must all be in the tree.
     explicit BlockParameterReader (juce::AudioProcessorValueTreeState& state);
 
     // Audio thread only: the last good values are its own.
@@ -32,7 +34,7 @@ private:
         float minimum = 0.0f, maximum = 0.0f, lastGood = 0.0f;
     };
 
-    std::array<Source, 11> sources;
+    std::array<Source, numParameters> sources;
 };
 
 // The oversampling parameter's plain value as a choice 0..4, rounded half to even; a value

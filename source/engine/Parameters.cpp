@@ -54,25 +54,42 @@ namespace
 using ChoiceParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterChoice>;
 using SwitchParameter = parameterGuards::KeepsFiniteValue<juce::AudioParameterBool>;
 
-std::unique_ptr<ModulatableParameter> makeDecibelParameter (const char* id, const char* name,
-                                                            float minimum, float maximum)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDescription& row)
 {
-    return makeModulatableParameter (
-        juce::ParameterID { id, parameterVersionHint }, name,
-        juce::NormalisableRange<float> (minimum, maximum, 0.01f), 0.0f,
-        juce::AudioParameterFloatAttributes().withLabel ("dB"));
-}
+    const juce::ParameterID id { row.id, parameterVersionHint };
+    const juce::NormalisableRange<float> range (row.minimum, row.maximum, row.step);
 
-std::unique_ptr<ModulatableParameter> makePercentParameter (const char* id, const char* name,
-                                                            float defaultValue)
-{
-    return makeModulatableParameter (
-        juce::ParameterID { id, parameterVersionHint }, name,
-        juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f), defaultValue,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("%")
-            .withStringFromValueFunction ([] (float value, int) { return parameterText::percentFromValue (value); })
-            .withValueFromStringFunction ([] (const juce::String& text) { return parameterText::valueFromPercent (text); }));
+    switch (row.kind)
+    {
+        case ParameterKind::decibels:
+            return makeModulatableParameter (id, row.name, range, row.defaultValue,
+                                             juce::AudioParameterFloatAttributes().withLabel (row.label));
+
+        case ParameterKind::proportion:
+            return makeModulatableParameter (
+                id, row.name, range, row.defaultValue,
+                juce::AudioParameterFloatAttributes()
+                    .withLabel (row.label)
+                    .withStringFromValueFunction ([] (float value, int) { return parameterText::percentFromValue (value); })
+                    .withValueFromStringFunction ([] (const juce::String& text) { return parameterText::valueFromPercent (text); }));
+
+        case ParameterKind::outputTrim:
+            return makeModulatableParameter (
+                id, row.name, range, row.defaultValue,
+                juce::AudioParameterFloatAttributes()
+                    .withLabel (row.label)
+                    .withStringFromValueFunction ([] (float value, int) { return parameterText::outputTrimFromValue (value); })
+                    .withValueFromStringFunction ([] (const juce::String& text) { return parameterText::valueFromOutputTrim (text); }));
+
+        case ParameterKind::choice:
+            return std::make_unique<ChoiceParameter> (id, row.name, oversamplingChoiceNames,
+                                                      static_cast<int> (row.defaultValue));
+
+        case ParameterKind::toggle:
+            break;
+    }
+
+    return std::make_unique<SwitchParameter> (id, row.name, row.defaultValue >= 0.5f);
 }
 } // namespace
 
@@ -80,30 +97,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VeskSchematicPluginAudioProc
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (makeDecibelParameter (parameterIds::input, "Input", -18.0f, 18.0f));
-    layout.add (makePercentParameter (parameterIds::drive, "Lamp Drive", 0.0f));
-    layout.add (makeDecibelParameter (parameterIds::low, "Low Cell", -12.0f, 12.0f));
-    layout.add (makeDecibelParameter (parameterIds::presence, "Mid Cell", -12.0f, 12.0f));
-    layout.add (makeDecibelParameter (parameterIds::air, "HF Cell", -12.0f, 12.0f));
-    layout.add (makePercentParameter (parameterIds::opto, "LDR Depth", 0.0f));
-    layout.add (makePercentParameter (parameterIds::speed, "Thermal", 0.0f));
-    layout.add (makePercentParameter (parameterIds::mix, "Mix", 1.0f));
-
-    layout.add (makeModulatableParameter (
-        juce::ParameterID { parameterIds::output, parameterVersionHint }, "Output",
-        juce::NormalisableRange<float> (-27.98f, 8.02f, 0.01f),
-        -outputTrimDisplayOffsetDb,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("dB")
-            .withStringFromValueFunction ([] (float value, int) { return parameterText::outputTrimFromValue (value); })
-            .withValueFromStringFunction ([] (const juce::String& text) { return parameterText::valueFromOutputTrim (text); })));
-
-    layout.add (std::make_unique<ChoiceParameter> (
-        juce::ParameterID { parameterIds::oversampling, parameterVersionHint }, "Oversampling",
-        oversamplingChoiceNames, defaultOversamplingIndex));
-
-    layout.add (std::make_unique<SwitchParameter> (
-        juce::ParameterID { parameterIds::power, parameterVersionHint }, "Power", true));
+    for (const auto& row : parameterTable)
+        layout.add (makeParameter (row));
 
     return layout;
 }

@@ -2,38 +2,39 @@
 
 #include <JuceHeader.h>
 
-// The eleven parameter IDs, in the host's order, which is also the order every preset
-// is applied in and the order of the processor's raw value pointers.
+#include "engine/ParameterTable.h"
+
+// The eleven parameter IDs (engine/ParameterTable.h), by name.
 namespace parameterIds
 {
-inline constexpr const char* input = "input";
-inline constexpr const char* drive = "drive";
-inline constexpr const char* low = "low";
-inline constexpr const char* presence = "presence";
-inline constexpr const char* air = "air";
-inline constexpr const char* opto = "opto";
-inline constexpr const char* speed = "speed";
-inline constexpr const char* mix = "mix";
-inline constexpr const char* output = "output";
-inline constexpr const char* oversampling = "oversampling";
-inline constexpr const char* power = "power";
+inline constexpr const char* input = describe (ParameterIndex::input).id;
+inline constexpr const char* drive = describe (ParameterIndex::drive).id;
+inline constexpr const char* low = describe (ParameterIndex::low).id;
+inline constexpr const char* presence = describe (ParameterIndex::presence).id;
+inline constexpr const char* air = describe (ParameterIndex::air).id;
+inline constexpr const char* opto = describe (ParameterIndex::opto).id;
+inline constexpr const char* speed = describe (ParameterIndex::speed).id;
+inline constexpr const char* mix = describe (ParameterIndex::mix).id;
+inline constexpr const char* output = describe (ParameterIndex::output).id;
+inline constexpr const char* oversampling = describe (ParameterIndex::oversampling).id;
+inline constexpr const char* power = describe (ParameterIndex::power).id;
 } // namespace parameterIds
 
-inline const juce::StringArray presetParameterIds {
-    parameterIds::input, parameterIds::drive, parameterIds::low, parameterIds::presence,
-    parameterIds::air, parameterIds::opto, parameterIds::speed, parameterIds::mix,
-    parameterIds::output, parameterIds::oversampling, parameterIds::power
-};
+// The IDs in the host's order, which is also the order every preset is applied in.
+
+inline const juce::StringArray presetParameterIds = []
+{
+    juce::StringArray ids;
+    for (const auto& row : parameterTable)
+        ids.add (row.id);
+    return ids;
+}();
 
 // Every parameter ID carries this version hint.
 constexpr int parameterVersionHint = 4;
 
-// The output trim is stored 9.98 dB below the level the user sees: the stored range
-// -27.98 .. 8.02 shows as -18 .. +18 dB, and 0 dB shown is stored as -9.98.
-constexpr float outputTrimDisplayOffsetDb = 9.98f;
-
-inline const juce::StringArray oversamplingChoiceNames { "1x", "2x", "4x", "8x", "16x" };
-constexpr int defaultOversamplingIndex = 2;
+inline const juce::StringArray oversamplingChoiceNames (oversamplingChoiceTexts.data(), (int) oversamplingChoiceTexts.size());
+constexpr int defaultOversamplingIndex = defaultOversamplingChoice;
 
 namespace parameterText
 {

@@ -1,5 +1,5 @@
 #include "FactoryPresets.h"
-#include "engine/Parameters.h"
+#include "engine/ParameterTable.h"
 
 namespace
 {

@@ -30,15 +30,10 @@ void VeskSchematicPluginAudioProcessor::setCurrentProgram (int index)
     currentProgram = juce::jlimit (0, numFactoryPresets - 1, index);
     currentUserPresetName.clear();
 
+    // In the host's order, one gesture per parameter. Every factory program has power on.
     const auto& preset = factoryPresets[(size_t) currentProgram];
-    const float values[] = { preset.input, preset.drive, preset.low, preset.presence, preset.air,
-                             preset.opto, preset.speed, preset.mix, preset.output,
-                             static_cast<float> (preset.oversamplingIndex),
-                             // Every factory program has power on.
-                             1.0f };
-
-    for (int i = 0; i < presetParameterIds.size(); ++i)
-        setParameterFromPlainValue (apvts, presetParameterIds[i], values[i]);
+    for (const auto& row : parameterTable)
+        setParameterFromPlainValue (apvts, row.id, row.index == ParameterIndex::power ? 1.0f : factoryPresetValue (preset, row.index));
 
     noteProgramReport();
 }
