@@ -6,7 +6,8 @@ set(VESK_LV2_URI "https://www.veskaudio.com/plugins/q84d")
 if(APPLE)
     set(VESK_FORMATS AU VST3 Standalone)
 else()
-    set(VESK_FORMATS VST3 LV2 Standalone)
+    # The LV2 is the project's own (cmake/Lv2.cmake), not the framework's.
+    set(VESK_FORMATS VST3 Standalone)
 endif()
 
 juce_add_plugin(VeskQ84D
@@ -31,18 +32,6 @@ juce_add_plugin(VeskQ84D
     FORMATS ${VESK_FORMATS})
 
 juce_generate_juce_header(VeskQ84D)
-
-# JUCE 7 writes the scale points of the LV2 description as normalised values, while
-# hosts send plain ones: put them in the parameters' own units once the description
-# has been generated, and give it the whole version number.
-if(TARGET VeskQ84D_LV2)
-    add_custom_command(TARGET VeskQ84D_LV2 POST_BUILD
-        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:VeskQ84D_LV2>/dsp.ttl"
-                -P "${CMAKE_SOURCE_DIR}/cmake/FixLv2ScalePoints.cmake"
-        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:VeskQ84D_LV2>/dsp.ttl" "-DVERSION=${PROJECT_VERSION}"
-                -P "${CMAKE_SOURCE_DIR}/cmake/Lv2Version.cmake"
-        VERBATIM)
-endif()
 
 file(GLOB VESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/*.cpp"

@@ -9,23 +9,35 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , apvts (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    std::atomic<float>** rawValues[] = { &inputParam, &driveParam, &lowParam, &presenceParam,
-                                         &airParam, &optoParam, &speedParam, &mixParam,
-                                         &outputParam, &oversamplingParam, &powerParam };
-    static_assert (std::size (rawValues) == 11);
+    const auto raw = [this] (ParameterIndex index) { return apvts.getRawParameterValue (describe (index).id); };
+    inputParam = raw (ParameterIndex::input);
+    driveParam = raw (ParameterIndex::drive);
+    lowParam = raw (ParameterIndex::low);
+    presenceParam = raw (ParameterIndex::presence);
+    airParam = raw (ParameterIndex::air);
+    optoParam = raw (ParameterIndex::opto);
+    speedParam = raw (ParameterIndex::speed);
+    mixParam = raw (ParameterIndex::mix);
+    outputParam = raw (ParameterIndex::output);
+    oversamplingParam = raw (ParameterIndex::oversampling);
+    powerParam = raw (ParameterIndex::power);
 
-    for (int i = 0; i < presetParameterIds.size(); ++i)
-        *rawValues[i] = apvts.getRawParameterValue (presetParameterIds[i]);
-
-    // The layout makes every continuous parameter modulatable, in the same order.
-    const ModulatableParameter** modulations[] = { &inputModulation, &driveModulation, &lowModulation,
-                                                   &presenceModulation, &airModulation, &optoModulation,
-                                                   &speedModulation, &mixModulation, &outputModulation };
-    for (int i = 0; i < (int) std::size (modulations); ++i)
+    // The layout makes every continuous parameter modulatable.
+    const auto modulation = [this] (ParameterIndex index)
     {
-        *modulations[i] = dynamic_cast<const ModulatableParameter*> (apvts.getParameter (presetParameterIds[i]));
-        jassert (*modulations[i] != nullptr);
-    }
+        const auto* parameter = dynamic_cast<const ModulatableParameter*> (apvts.getParameter (describe (index).id));
+        jassert (parameter != nullptr);
+        return parameter;
+    };
+    inputModulation = modulation (ParameterIndex::input);
+    driveModulation = modulation (ParameterIndex::drive);
+    lowModulation = modulation (ParameterIndex::low);
+    presenceModulation = modulation (ParameterIndex::presence);
+    airModulation = modulation (ParameterIndex::air);
+    optoModulation = modulation (ParameterIndex::opto);
+    speedModulation = modulation (ParameterIndex::speed);
+    mixModulation = modulation (ParameterIndex::mix);
+    outputModulation = modulation (ParameterIndex::output);
 
     // The weak reference that a restore from a host thread hands to the message thread is
     // created here, once, rather than first on whichever thread restores.
@@ -34,10 +46,6 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     // A missing or malformed size file leaves 1536 x 800.
     loadStoredEditorSize();
     loadUserPresets();
-
-    // An LV2 host learns parameter values only from the plug-in's messages; its description's
-    // defaults are not enough for every host, so the values go out with the first activation.
-    parameterAnnouncementPending = wrapperType == wrapperType_LV2;
 }
 
 VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor() = default;

@@ -158,15 +158,15 @@ private:
     // Changes that could not be written yet, in order: the next change that gets the file
     // applies them again to the file as it is then.
     std::vector<UserPresetChange> unsavedUserPresetChanges;
-    // Set when the host may hold parameter values other than the plug-in's: an LV2 host
-    // before the first activation, and any host right after a restore. The next prepare,
+    // Set when the host may hold parameter values other than the plug-in's: any host right
+    // after a restore. The next prepare,
     // state read or program read announces the values and clears it.
     std::atomic<bool> parameterAnnouncementPending { false };
     void announcePendingParameterValues();
 
     // The values a program change told the host, kept until the next block, which reports
     // any parameter the host has set since then once more so the host's last word stands.
-    std::array<std::atomic<float>, 11> programReportedValues {};
+    std::array<std::atomic<float>, numParameters> programReportedValues {};
     std::atomic<bool> programReportPending { false };
     void noteProgramReport();
     void reportHostEditsAfterProgram();

@@ -11,8 +11,7 @@
 // before the first block carries them to the host. A VST3 host hands the restored state to
 // the controller, which reads the current program; some hosts then read the state again
 // (Ardour does when the controller answers that it has not taken the state), others go
-// straight to processing. An LV2 host hears the restored values at once, and the values it
-// never asked about with the first activation.
+// straight to processing.
 //
 // Announcing changes no value: hosts hear what the parameters already hold, so a host that
 // knew them all along sees no difference.

@@ -156,9 +156,10 @@ TEST_F (HostViewTest, everyProgramChangeReportsAllValuesEvenForTheCurrentProgram
     }
 }
 
-TEST_F (HostViewTest, onlyAnLv2InstanceReportsItsDefaultsWithTheFirstActivation)
+TEST_F (HostViewTest, noInstanceReportsItsDefaultsWithTheFirstActivation)
 {
-    // A VST3 or AU host reads the parameters itself; an LV2 host waits to be told.
+    // Every host reads the values itself: VST3 and AU hosts ask, an LV2 host reads its ports'
+    // defaults from the description.
     for (const auto wrapper : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3,
                                 juce::AudioProcessor::wrapperType_Standalone })
     {
@@ -171,17 +172,6 @@ TEST_F (HostViewTest, onlyAnLv2InstanceReportsItsDefaultsWithTheFirstActivation)
         processor.prepareToPlay (44100.0, 512);
         processor.prepareToPlay (44100.0, 512);
 
-        if (wrapper == juce::AudioProcessor::wrapperType_LV2)
-        {
-            EXPECT_EQ (host.reports, 11);
-            EXPECT_TRUE (host.disagreements().isEmpty());
-            EXPECT_FLOAT_EQ (*host.reportedPlainValue ("mix"), 1.0f);
-            EXPECT_FLOAT_EQ (*host.reportedPlainValue ("output"), -9.98f);
-            EXPECT_FLOAT_EQ (*host.reportedPlainValue ("power"), 1.0f);
-        }
-        else
-        {
-            EXPECT_EQ (host.reports, 0);
-        }
+        EXPECT_EQ (host.reports, 0);
     }
 }

@@ -64,7 +64,7 @@ float normalised (int index, float plain)
 // What the session script does before saving.
 struct Scenario
 {
-    std::string settings;         // "index=normalised,..." applied after the program (VST3)
+    std::string settings;         // "index=value,..." applied after the program, in the format's units
     bool sameCycle = false;       // the settings follow the program within one process cycle
     std::string automation;       // "Touch": every control armed before saving
 };
@@ -75,7 +75,16 @@ struct Format
     std::string pluginId;   // what Ardour knows the plug-in by
     std::string bundle;
     std::string installFolder;
-    bool readsParameters;   // Ardour's Lua reaches the VST3's parameters, not the LV2's properties
+    bool normalisedValues;  // the VST3 carries 0..1; the LV2's ports carry what the user sees
+
+    // A plain value (the output trim stored 9.98 dB below what the user sees) as this format
+    // carries it to Ardour.
+    float hostValue (int index, float plain) const
+    {
+        if (normalisedValues)
+            return normalised (index, plain);
+        return std::string (pluginfacts::parameters[(size_t) index].id) == "output" ? plain + 9.98f : plain;
+    }
 };
 
 bool copyInto (const std::string& source, const std::string& folder, std::string& error)
@@ -90,18 +99,19 @@ bool copyInto (const std::string& source, const std::string& folder, std::string
     return false;
 }
 
-// The "vesk: parameter INDEX VALUE" lines a run printed, by index.
-std::map<int, float> reportedParameters (const std::string& output)
+// The "vesk: WHAT INDEX VALUE" lines a run printed, by index; the last line of an index counts.
+std::map<int, float> reportedParameters (const std::string& output, const std::string& what = "parameter")
 {
     std::map<int, float> values;
     std::istringstream lines (output);
+    const auto pattern = "vesk: " + what + " %d %f";
 
     for (std::string line; std::getline (lines, line);)
     {
         int index = 0;
         float value = 0.0f;
 
-        if (std::sscanf (line.c_str(), "vesk: parameter %d %f", &index, &value) == 2)
+        if (std::sscanf (line.c_str(), pattern.c_str(), &index, &value) == 2)
             values[index] = value;
     }
 
@@ -270,8 +280,19 @@ protected:
         ASSERT_TRUE (closingReport (reopened.output).found) << "the session probe was not loaded into Ardour:\n" << reopened.output;
     }
 
+    // On insert, Ardour shows every parameter at the plug-in's default.
+    void expectDefaultsOnInsert (const Format& format)
+    {
+        const auto values = reportedParameters (created.output, "default");
+        ASSERT_EQ (values.size(), pluginfacts::parameters.size()) << created.output;
+
+        for (int i = 0; i < (int) values.size(); ++i)
+            EXPECT_NEAR (values.at (i), format.hostValue (i, pluginfacts::parameters[(size_t) i].defaultValue), 1.0e-5f)
+                << pluginfacts::parameters[(size_t) i].id << " on insert";
+    }
+
     // Tape Kiss with drive at 50 %, before saving and after reopening.
-    void expectEditedTapeKiss()
+    void expectEditedTapeKiss (const Format& format)
     {
         for (const auto* run : { &created, &reopened })
         {
@@ -279,18 +300,23 @@ protected:
             ASSERT_EQ (values.size(), editedTapeKiss.size()) << run->output;
 
             for (int i = 0; i < (int) editedTapeKiss.size(); ++i)
-                EXPECT_NEAR (values.at (i), normalised (i, editedTapeKiss[(size_t) i]), 1.0e-5f)
+                EXPECT_NEAR (values.at (i), format.hostValue (i, editedTapeKiss[(size_t) i]), 1.0e-5f)
                     << pluginfacts::parameters[(size_t) i].id << (run == &reopened ? " after reopening" : " before saving");
         }
     }
 
-    // Nothing marked the session modified while it opened and ran, and no control of the
-    // plug-in holds automation.
-    void expectOpenedClean()
+    // Nothing marked the session modified while it opened and ran.
+    void expectOpenedUnmodified()
     {
         const auto modifiedAt = reopened.output.find ("vesk-probe: modified");
         const auto checkedAt = reopened.output.find ("vesk: reopened");
         EXPECT_FALSE (modifiedAt < checkedAt) << "the session was marked modified while it opened:\n" << reopened.output.substr (modifiedAt, 200);
+    }
+
+    // Opened unmodified, and no control of the plug-in holds automation.
+    void expectOpenedClean()
+    {
+        expectOpenedUnmodified();
 
         const auto controls = reportedControls (reopened.output);
         EXPECT_FALSE (controls.empty()) << reopened.output;
@@ -337,6 +363,8 @@ protected:
     ProcessResult created, reopened;
 };
 
+void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+
 Format vst3()
 {
     return { "VST3", "ABCDEF019182FAEB5665736B56713834", vst3Bundle(), ".vst3", true };
@@ -347,67 +375,70 @@ Format lv2()
     return { "LV2", pluginfacts::lv2Uri, lv2Bundle(), ".lv2", false };
 }
 
-std::string driveAtHalf()
+std::string driveAtHalf (const Format& format)
 {
-    return std::to_string (driveIndex) + "=" + std::to_string (normalised (driveIndex, editedTapeKiss[driveIndex]));
+    return std::to_string (driveIndex) + "=" + std::to_string (format.hostValue (driveIndex, editedTapeKiss[driveIndex]));
 }
-} // namespace
 
-TEST_F (ArdourSession, Vst3ReopensCleanWithTheProgramAndTheEditOnTopAndExportsAsTheRendererRenders)
+RenderRequest editedTapeKissReference()
 {
-    saveAndReopen (vst3(), { driveAtHalf(), false, {} }, true);
-    if (HasFatalFailure())
-        return;
-
-    expectEditedTapeKiss();
-    expectOpenedClean();
-
     RenderRequest reference;
     reference.preset = "Tape Kiss";
     reference.settings = { { "drive", "50%" } };
-    compareWithRenderer (reference);
+    return reference;
+}
+} // namespace
+
+class ArdourSessionPerFormat : public ArdourSession, public testing::WithParamInterface<Format>
+{
+};
+
+TEST_P (ArdourSessionPerFormat, ShowsTheDefaultsReopensCleanWithTheProgramAndTheEditAndExportsAsTheRendererRenders)
+{
+    saveAndReopen (GetParam(), { driveAtHalf (GetParam()), false, {} }, true);
+    if (HasFatalFailure())
+        return;
+
+    expectDefaultsOnInsert (GetParam());
+    expectEditedTapeKiss (GetParam());
+    expectOpenedClean();
+    compareWithRenderer (editedTapeKissReference());
 }
 
 // The host sends the program and the edit for one process cycle, program first: the edit wins.
-TEST_F (ArdourSession, Vst3KeepsAnEditSentInTheSameCycleAsTheProgram)
+TEST_P (ArdourSessionPerFormat, KeepsAnEditSentInTheSameCycleAsTheProgram)
 {
-    saveAndReopen (vst3(), { driveAtHalf(), true, {} }, false);
+    saveAndReopen (GetParam(), { driveAtHalf (GetParam()), true, {} }, false);
     if (HasFatalFailure())
         return;
 
-    expectEditedTapeKiss();
+    expectEditedTapeKiss (GetParam());
     expectOpenedClean();
 }
 
-TEST_F (ArdourSession, Lv2ReopensCleanWithTheProgramAndExportsAsTheRendererRenders)
+// Every control armed in Touch keeps the plug-in's values (the host writes what it shows into
+// the automation), the session keeps them, and it reopens unmodified and sounds as saved.
+TEST_P (ArdourSessionPerFormat, TouchOnEveryControlKeepsTheValuesAndReopensUnmodified)
 {
-    saveAndReopen (lv2(), {}, true);
+    saveAndReopen (GetParam(), { driveAtHalf (GetParam()), false, "Touch" }, true);
     if (HasFatalFailure())
         return;
 
-    expectOpenedClean();
-
-    RenderRequest reference;
-    reference.preset = "Tape Kiss";
-    compareWithRenderer (reference);
-}
-
-// With the LV2's controls in Touch, Ardour 7.3 sends every control's value to the plug-in in
-// every cycle and marks its session modified for each such message it sends itself (see the
-// README's host notes); the plug-in must add no state change of its own to that.
-TEST_F (ArdourSession, Lv2InTouchAnswersTheHostsResendsWithNoStateChangeOfItsOwn)
-{
-    saveAndReopen (lv2(), { {}, false, "Touch" }, false);
-    if (HasFatalFailure())
-        return;
-
+    // Each of the eleven parameters (the VST3 also has the wrapper's bypass) is in Touch.
     const auto controls = reportedControls (reopened.output);
-    ASSERT_EQ (controls.size(), pluginfacts::parameters.size()) << reopened.output;
-    for (const auto& control : controls)
-        EXPECT_EQ (control.automationState, 2) << control.name << " is not in Touch after reopening";
+    for (const auto& parameter : pluginfacts::parameters)
+    {
+        auto name = std::string (parameter.name);
+        std::replace (name.begin(), name.end(), ' ', '_');
+        const auto found = std::find_if (controls.begin(), controls.end(), [&] (const ControlLine& c) { return c.name == name; });
+        ASSERT_NE (found, controls.end()) << "no control " << name << ":\n" << reopened.output;
+        EXPECT_EQ (found->automationState, 2) << name << " is not in Touch after reopening";
+    }
 
-    const auto report = closingReport (reopened.output);
-    EXPECT_GT (report.hostPropertySets, 100) << "Ardour did not resend the controls in Touch; the case is not covered";
-    EXPECT_LE (report.pluginStateChanges, report.hostPropertySets)
-        << "state changes beyond Ardour's own " << report.hostPropertySets << " parameter messages";
+    expectEditedTapeKiss (GetParam());
+    expectOpenedUnmodified();
+    compareWithRenderer (editedTapeKissReference());
 }
+
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourSessionPerFormat, testing::Values (vst3(), lv2()),
+                          [] (const testing::TestParamInfo<Format>& testCase) { return testCase.param.name; });

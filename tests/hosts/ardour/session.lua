@@ -9,7 +9,8 @@
 --   VESK_FORMAT  "VST3" or "LV2";  VESK_PLUGIN  the plug-in's VST3 class ID or LV2 URI
 --   VESK_SESSION the session folder;  VESK_EXPORT  the folder holding one folder per export
 --   VESK_FRAMES  the length of the export in samples
---   VESK_SET     parameter settings "index=normalised,..." applied after the program (VST3)
+--   VESK_SET     parameter settings "index=value,..." applied after the program, each value
+--                as the format carries it (the VST3's normalised, the LV2 port's own units)
 --   VESK_SAME_CYCLE  "1": the settings follow the program at once, in the same process cycle
 --   VESK_AUTOMATION  "Touch": every control of the plug-in is armed in Touch before saving
 -- Every line the test reads starts with "vesk:".
@@ -31,30 +32,31 @@ local function settle ()
 	sleep (1)
 end
 
-local function printParameters (insert)
-	if format ~= "VST3" then return end
+-- "vesk: WHAT INDEX VALUE" for each of the eleven parameters, as Ardour holds them.
+local function printParameters (insert, what)
 	for i = 0, 10 do
-		report ("parameter", i, string.format ("%.6f", ARDOUR.LuaAPI.get_processor_param (insert, i)))
+		report (what or "parameter", i, string.format ("%.6f", ARDOUR.LuaAPI.get_processor_param (insert, i)))
 	end
 end
 
--- The plug-in's automatable controls: the VST3's parameters, the LV2's properties.
+-- The plug-in's automatable controls: the VST3's parameters, the LV2's control ports.
 local function controls (insert)
 	local automatable = insert:to_automatable ()
 	local found = {}
 	for parameter in automatable:all_automatable_params ():iter () do
 		local control = automatable:automation_control (parameter, false)
-		if not control:isnil () and not control:alist ():isnil () and (format == "VST3" or string.find (control:name (), "^property%-")) then
+		-- Ardour keeps the LV2's bypass and free-wheeling ports as "hidden" controls of its own.
+		if not control:isnil () and not control:alist ():isnil () and control:name () ~= "hidden" then
 			found[#found + 1] = control
 		end
 	end
 	return found
 end
 
--- "vesk: control NAME VALUE AUTOMATION-STATE EVENTS" for each control.
+-- "vesk: control NAME VALUE AUTOMATION-STATE EVENTS" for each control, spaces in the name as "_".
 local function printControls (insert)
 	for _, control in ipairs (controls (insert)) do
-		report ("control", control:name (), string.format ("%.6f", control:get_value ()), control:automation_state (), control:alist ():size ())
+		report ("control", string.gsub (control:name (), " ", "_"), string.format ("%.6f", control:get_value ()), control:automation_state (), control:alist ():size ())
 	end
 end
 
@@ -87,6 +89,7 @@ if phase == "create" then
 	track:add_processor_by_index (insert, 1, nil, true)
 	report ("inserted", format)
 	settle ()
+	printParameters (insert, "default")
 
 	local plugin = insert:to_insert ():plugin (0)
 	local preset = plugin:preset_by_label (program)
@@ -95,11 +98,10 @@ if phase == "create" then
 	if os.getenv ("VESK_SAME_CYCLE") ~= "1" then settle () end
 
 	for setting in string.gmatch (os.getenv ("VESK_SET") or "", "[^,]+") do
-		local index, value = string.match (setting, "(%d+)=([%d.]+)")
+		local index, value = string.match (setting, "(%d+)=([-%d.]+)")
 		ARDOUR.LuaAPI.set_processor_param (insert, tonumber (index), tonumber (value))
 	end
 	settle ()
-	printParameters (insert)
 
 	if os.getenv ("VESK_AUTOMATION") == "Touch" then
 		for _, control in ipairs (controls (insert)) do
@@ -107,6 +109,7 @@ if phase == "create" then
 		end
 		settle ()
 	end
+	printParameters (insert)
 
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "the session could not be saved")
 	report ("saved")

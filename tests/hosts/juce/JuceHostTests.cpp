@@ -571,8 +571,16 @@ TEST_P (JuceHost, HostReceivesTheLatencyOfEachFactor)
         SCOPED_TRACE (pluginfacts::oversamplingTexts[(size_t) choice]);
         auto instance = instantiate (256, false);
         ASSERT_NE (instance, nullptr);
-        setPlain (*instance, "oversampling", (float) choice);
+
+        // The framework's LV2 host rebuilds the plug-in in prepareToPlay and hands it the port
+        // values it had written before, so a port-backed value set before that is lost: there
+        // the factor is chosen once the host has prepared.
+        const bool hostKeepsValuesSetBeforePrepare = GetParam().format != Format::lv2;
+        if (hostKeepsValuesSetBeforePrepare)
+            setPlain (*instance, "oversampling", (float) choice);
         instance->prepareToPlay (sampleRate, 256);
+        if (! hostKeepsValuesSetBeforePrepare)
+            setPlain (*instance, "oversampling", (float) choice);
 
         const auto expected = pluginfacts::latencySamples[(size_t) choice];
         EXPECT_TRUE (processUntil (*instance, [&] { return instance->getLatencySamples() == expected; }))

@@ -5,10 +5,10 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,10 +21,8 @@ namespace lilvhost
 namespace
 {
     constexpr const char* rdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
-    constexpr const char* rdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
-    constexpr const char* uriSeparator = ":";
 
-    // Room for every parameter's patch:Set in one block, whatever the description asks.
+    // Room for a plug-in's events in one block, whatever its description asks.
     constexpr size_t smallestEventBufferBytes = 16384;
 
     // This thread's processor time: what a run call costs, however busy the machine.
@@ -188,43 +186,60 @@ std::vector<DescribedParameter> Bundle::getParameters() const
     if (plugin == nullptr)
         return result;
 
-    const auto prefix = uri + uriSeparator;
+    const NodeOwner controlClass (lilv_new_uri (world, LV2_CORE__ControlPort));
+    const NodeOwner inputClass (lilv_new_uri (world, LV2_CORE__InputPort));
+    const NodeOwner designationKey (lilv_new_uri (world, LV2_CORE__designation));
+    const NodeOwner unitKey (lilv_new_uri (world, LV2_UNITS__unit));
+    const NodeOwner toggled (lilv_new_uri (world, LV2_CORE__toggled));
+    const NodeOwner integer (lilv_new_uri (world, LV2_CORE__integer));
+    const NodeOwner enumeration (lilv_new_uri (world, LV2_CORE__enumeration));
 
-    for (const auto& parameterUri : stringsOf (lilv_plugin_get_uri (plugin), LV2_PATCH__writable))
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
     {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+        if (! lilv_port_is_a (plugin, port, controlClass) || ! lilv_port_is_a (plugin, port, inputClass))
+            continue;
+
+        LilvNodes* designations = lilv_port_get_value (plugin, port, designationKey);
+        const bool designated = designations != nullptr && lilv_nodes_size (designations) > 0;
+        lilv_nodes_free (designations);
+        if (designated)
+            continue;
+
         DescribedParameter parameter;
-        parameter.uri = parameterUri;
-        parameter.id = parameterUri.rfind (prefix, 0) == 0 ? parameterUri.substr (prefix.size()) : parameterUri;
+        parameter.index = index;
+        parameter.id = nodeAsText (lilv_port_get_symbol (plugin, port));
+        const NodeOwner name (lilv_port_get_name (plugin, port));
+        parameter.label = nodeAsText (name);
 
-        const NodeOwner subject (lilv_new_uri (world, parameterUri.c_str()));
-        const NodeOwner labelKey (lilv_new_uri (world, rdfsLabel));
-        const NodeOwner minimumKey (lilv_new_uri (world, LV2_CORE__minimum));
-        const NodeOwner maximumKey (lilv_new_uri (world, LV2_CORE__maximum));
-        const NodeOwner defaultKey (lilv_new_uri (world, LV2_CORE__default));
-        const NodeOwner scalePointKey (lilv_new_uri (world, LV2_CORE__scalePoint));
-        const NodeOwner valueKey (lilv_new_uri (world, rdfValue));
-
-        const NodeOwner label (lilv_world_get (world, subject, labelKey, nullptr));
-        const NodeOwner minimum (lilv_world_get (world, subject, minimumKey, nullptr));
-        const NodeOwner maximum (lilv_world_get (world, subject, maximumKey, nullptr));
-        const NodeOwner defaultValue (lilv_world_get (world, subject, defaultKey, nullptr));
-
-        parameter.label = nodeAsText (label);
-        parameter.hasRange = minimum.node != nullptr && maximum.node != nullptr;
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+        parameter.hasRange = minimum != nullptr && maximum != nullptr;
         parameter.minimum = nodeAsFloat (minimum, 0.0f);
         parameter.maximum = nodeAsFloat (maximum, 0.0f);
         parameter.defaultValue = nodeAsFloat (defaultValue, 0.0f);
+        lilv_node_free (defaultValue);
+        lilv_node_free (minimum);
+        lilv_node_free (maximum);
+
+        parameter.toggled = lilv_port_has_property (plugin, port, toggled);
+        parameter.integer = lilv_port_has_property (plugin, port, integer);
+        parameter.enumeration = lilv_port_has_property (plugin, port, enumeration);
+
+        LilvNodes* units = lilv_port_get_value (plugin, port, unitKey);
+        if (units != nullptr && lilv_nodes_size (units) > 0)
+            parameter.unit = nodeAsText (lilv_nodes_get_first (units));
+        lilv_nodes_free (units);
 
         std::vector<std::pair<float, std::string>> points;
-        LilvNodes* scalePoints = lilv_world_find_nodes (world, subject, scalePointKey, nullptr);
-        LILV_FOREACH (nodes, i, scalePoints)
+        LilvScalePoints* scalePoints = lilv_port_get_scale_points (plugin, port);
+        LILV_FOREACH (scale_points, i, scalePoints)
         {
-            const auto* point = lilv_nodes_get (scalePoints, i);
-            const NodeOwner pointLabel (lilv_world_get (world, point, labelKey, nullptr));
-            const NodeOwner pointValue (lilv_world_get (world, point, valueKey, nullptr));
-            points.emplace_back (nodeAsFloat (pointValue, 0.0f), nodeAsText (pointLabel));
+            const auto* point = lilv_scale_points_get (scalePoints, i);
+            points.emplace_back (nodeAsFloat (lilv_scale_point_get_value (point), 0.0f),
+                                 nodeAsText (lilv_scale_point_get_label (point)));
         }
-        lilv_nodes_free (scalePoints);
+        lilv_scale_points_free (scalePoints);
 
         std::sort (points.begin(), points.end());
         parameter.scalePoints = std::move (points);
@@ -267,14 +282,6 @@ std::vector<DescribedPreset> Bundle::getPresets() const
     return result;
 }
 
-std::string Bundle::parameterUri (const std::string& id) const
-{
-    for (const auto& parameter : getParameters())
-        if (parameter.id == id || parameter.uri == id)
-            return parameter.uri;
-    return {};
-}
-
 //==============================================================================
 Instance::Instance (Bundle& bundle, double sampleRate, int maxBlockLength)
     : owner (bundle)
@@ -291,12 +298,6 @@ Instance::Instance (Bundle& bundle, double sampleRate, int maxBlockLength)
     ids.atomInt = urids.map (LV2_ATOM__Int);
     ids.atomSequence = urids.map (LV2_ATOM__Sequence);
     ids.atomChunk = urids.map (LV2_ATOM__Chunk);
-    ids.atomObject = urids.map (LV2_ATOM__Object);
-    ids.atomBlank = urids.map (LV2_ATOM__Blank);
-    ids.atomUrid = urids.map (LV2_ATOM__URID);
-    ids.patchSet = urids.map (LV2_PATCH__Set);
-    ids.patchProperty = urids.map (LV2_PATCH__property);
-    ids.patchValue = urids.map (LV2_PATCH__value);
 
     auto* world = bundle.getWorld();
     const auto* plugin = bundle.getPlugin();
@@ -443,16 +444,6 @@ Instance::~Instance()
     }
 }
 
-bool Instance::setParameter (const std::string& id, float plainValue)
-{
-    const auto uri = owner.parameterUri (id);
-    if (uri.empty())
-        return false;
-
-    pendingChanges.emplace_back (owner.getUrids().map (uri.c_str()), plainValue);
-    return true;
-}
-
 void Instance::runBlock (const float* const* input, float* const* output, int frames)
 {
     frames = std::clamp (frames, 0, maxBlock);
@@ -466,26 +457,14 @@ void Instance::runBlock (const float* const* input, float* const* output, int fr
 
     const auto bytes = eventsIn.size() * sizeof (uint64_t);
 
-    // The control sequence: one patch:Set per pending change, all at frame 0.
+    // An atom input port, where a plug-in has one, gets an empty sequence: the host talks to
+    // this plug-in through its control ports.
     LV2_Atom_Forge forge;
     lv2_atom_forge_init (&forge, owner.getUrids().mapFeatureData());
     lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (eventsIn.data()), bytes);
     LV2_Atom_Forge_Frame sequence;
     lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-    for (const auto& [property, value] : pendingChanges)
-    {
-        LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_frame_time (&forge, 0);
-        lv2_atom_forge_object (&forge, &object, 0, ids.patchSet);
-        lv2_atom_forge_key (&forge, ids.patchProperty);
-        lv2_atom_forge_urid (&forge, property);
-        lv2_atom_forge_key (&forge, ids.patchValue);
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &object);
-    }
     lv2_atom_forge_pop (&forge, &sequence);
-    pendingChanges.clear();
 
     // The output sequence is handed over empty, its size the room the plug-in may fill.
     auto* out = reinterpret_cast<LV2_Atom*> (eventsOut.data());
@@ -501,46 +480,6 @@ void Instance::runBlock (const float* const* input, float* const* output, int fr
 
     for (size_t c = 0; c < outputBuffers.size(); ++c)
         std::copy (outputBuffers[c].begin(), outputBuffers[c].begin() + frames, output[c]);
-
-    collectPatchSets();
-}
-
-void Instance::collectPatchSets()
-{
-    if (! haveEventsOut)
-        return;
-
-    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (eventsOut.data());
-    if (sequence->atom.type != ids.atomSequence)
-        return;
-
-    const auto prefix = owner.getPluginUri() + uriSeparator;
-
-    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
-    {
-        if (event->body.type != ids.atomObject && event->body.type != ids.atomBlank)
-            continue;
-
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
-        if (object->body.otype != ids.patchSet)
-            continue;
-
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get (object, ids.patchProperty, &property, ids.patchValue, &value, 0);
-
-        if (property == nullptr || value == nullptr || property->type != ids.atomUrid || value->type != ids.atomFloat)
-            continue;
-
-        const char* uri = owner.getUrids().unmap (reinterpret_cast<const LV2_Atom_URID*> (property)->body);
-        if (uri == nullptr)
-            continue;
-
-        std::string id = uri;
-        if (id.rfind (prefix, 0) == 0)
-            id = id.substr (prefix.size());
-        reported[id] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
-    }
 }
 
 hosttest::Audio Instance::process (const hosttest::Audio& input, int blockLength)
@@ -578,6 +517,14 @@ bool Instance::setControl (const std::string& symbol, float value)
             return true;
         }
     return false;
+}
+
+std::optional<float> Instance::control (const std::string& symbol) const
+{
+    for (const auto& port : controls)
+        if (port->symbol == symbol)
+            return port->value;
+    return {};
 }
 
 float Instance::latency() const

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,17 @@ private:
     LV2_URID_Unmap unmapData;
 };
 
-// One parameter as the bundle's description declares it (patch:writable).
+// One parameter as the bundle's description declares it: a control input port with no
+// designation (the host's bypass and free-wheeling flag are ports of their own).
 struct DescribedParameter
 {
-    std::string uri;
-    std::string id; // the URI's part after "<plug-in URI>:"
-    std::string label;
+    uint32_t index = 0;
+    std::string id; // the port's symbol
+    std::string label; // the port's name
     float minimum = 0, maximum = 0, defaultValue = 0;
     bool hasRange = false;
+    bool toggled = false, integer = false, enumeration = false;
+    std::string unit; // the units: URI, if any
     std::vector<std::pair<float, std::string>> scalePoints; // value and label, in value order
 };
 
@@ -75,12 +79,10 @@ public:
 
     std::string getName() const;
     std::vector<std::string> getRequiredFeatures() const;
+    // In port order.
     std::vector<DescribedParameter> getParameters() const;
     // The presets in program order: the description numbers them preset1, preset2, ...
     std::vector<DescribedPreset> getPresets() const;
-
-    // "" or the URI of the parameter that the plug-in calls id.
-    std::string parameterUri (const std::string& id) const;
 
 private:
     std::vector<std::string> stringsOf (const LilvNode* subject, const char* predicate) const;
@@ -107,9 +109,9 @@ public:
     int numAudioOutputs() const { return static_cast<int> (audioOutputs.size()); }
     int getMaxBlockLength() const { return maxBlock; }
 
-    // Sends a patch:Set with the parameter's plain value in the next block's control
-    // sequence. Returns false when the description names no such parameter.
-    bool setParameter (const std::string& id, float plainValue);
+    // Sets the parameter's control port (its symbol is the parameter's ID) to a value in the
+    // port's units, as a host's generic controls do. Returns false when there is no such port.
+    bool setParameter (const std::string& id, float portValue) { return setControl (id, portValue); }
 
     // One block of at most maxBlockLength frames; input and output hold one pointer per
     // audio port.
@@ -128,8 +130,9 @@ public:
     // The processor time this thread spent inside the plug-in's run calls so far.
     std::chrono::nanoseconds timeInRun() const { return runTime; }
 
-    // The plain values the plug-in reported through patch:Set on its output sequence.
-    const std::map<std::string, float>& reportedParameters() const { return reported; }
+    // The value a control port holds now: the host's for an input port, the plug-in's for an
+    // output port. Empty when there is no such port.
+    std::optional<float> control (const std::string& symbol) const;
 
     // Through lilv's state API, as a host does with presets and sessions.
     bool applyPreset (const std::string& presetUri, std::string& error);
@@ -146,8 +149,6 @@ private:
         float value;
     };
 
-    void collectPatchSets();
-
     Bundle& owner;
     LilvInstance* instance = nullptr;
     std::string instantiateError;
@@ -159,8 +160,6 @@ private:
     std::vector<uint64_t> eventsIn, eventsOut; // 64-bit words keep the atoms aligned
     bool haveEventsIn = false, haveEventsOut = false;
 
-    std::vector<std::pair<LV2_URID, float>> pendingChanges;
-    std::map<std::string, float> reported;
     std::chrono::nanoseconds runTime {};
 
     int32_t optionMinBlock = 1, optionMaxBlock, optionNominalBlock, optionSequenceSize;
@@ -171,8 +170,7 @@ private:
 
     struct Urids
     {
-        LV2_URID atomFloat, atomInt, atomSequence, atomChunk, atomObject, atomBlank, atomUrid;
-        LV2_URID patchSet, patchProperty, patchValue;
+        LV2_URID atomFloat, atomInt, atomSequence, atomChunk;
     } ids {};
 };
 } // namespace lilvhost

@@ -1,6 +1,6 @@
 // The built LV2 bundle, loaded from disk by lilv (the library most Linux hosts use) and
-// by Debian's lv2ls and lv2info: its description, its latency report, its presets, its
-// state through the wrapper, and its audio against the offline renderer.
+// by Debian's lv2ls, lv2info and lv2apply: its ports, its latency report, its presets, its
+// state (also as the first LV2 release saved it), and its audio against the offline renderer.
 
 #include "common/BuiltArtefacts.h"
 #include "common/PluginFacts.h"
@@ -29,8 +29,16 @@ using namespace hosttest;
 
 constexpr double sampleRate = 48000.0;
 
-// The plain value the host sends for an output trim the user sees as shownDb.
-float storedOutputTrim (float shownDb) { return shownDb - 9.98f; }
+// The output trim's port carries the level the user sees; the plug-in stores it 9.98 dB lower.
+constexpr float outputTrimOffsetDb = 9.98f;
+
+// A parameter's range and default as its port describes them: the user's units.
+float portValueOf (const pluginfacts::Parameter& parameter, float plainValue)
+{
+    return std::string (parameter.id) == "output" ? plainValue + outputTrimOffsetDb : plainValue;
+}
+
+std::string fixture (const std::string& name) { return std::string (VESK_LV2_FIXTURES) + "/" + name; }
 
 class Lv2Bundle : public testing::Test
 {
@@ -99,39 +107,46 @@ TEST_F (Lv2Bundle, DescribesThePlugInUnderItsAbsoluteUri)
             << "unexpected required feature " << feature;
 }
 
-TEST_F (Lv2Bundle, DeclaresTheElevenParametersWithTheirNamesAndRanges)
+TEST_F (Lv2Bundle, DeclaresOneControlPortPerParameterInTheHostsOrder)
 {
     const auto described = bundle->getParameters();
     ASSERT_EQ (described.size(), pluginfacts::parameters.size());
 
-    std::map<std::string, lilvhost::DescribedParameter> byId;
-    for (const auto& p : described)
-        byId[p.id] = p;
-
-    for (const auto& expected : pluginfacts::parameters)
+    for (size_t i = 0; i < described.size(); ++i)
     {
+        const auto& expected = pluginfacts::parameters[i];
+        const auto& port = described[i];
         SCOPED_TRACE (expected.id);
-        const auto found = byId.find (expected.id);
-        ASSERT_NE (found, byId.end()) << "the description has no parameter " << expected.id;
-        const auto& p = found->second;
 
-        EXPECT_EQ (p.uri, std::string (pluginfacts::lv2Uri) + ":" + expected.id);
-        EXPECT_EQ (p.label, expected.name);
-        ASSERT_TRUE (p.hasRange);
+        // Sessions store a port's value under its symbol: the parameter's ID, for good.
+        EXPECT_EQ (port.id, expected.id);
+        EXPECT_EQ (port.label, expected.name);
+        ASSERT_TRUE (port.hasRange);
         // The description writes decimal text; six significant digits are all it keeps.
-        EXPECT_NEAR (p.minimum, expected.minimum, 1.0e-4);
-        EXPECT_NEAR (p.maximum, expected.maximum, 1.0e-4);
-        EXPECT_NEAR (p.defaultValue, expected.defaultValue, 1.0e-4);
+        EXPECT_NEAR (port.minimum, portValueOf (expected, expected.minimum), 1.0e-4);
+        EXPECT_NEAR (port.maximum, portValueOf (expected, expected.maximum), 1.0e-4);
+        EXPECT_NEAR (port.defaultValue, portValueOf (expected, expected.defaultValue), 1.0e-4);
+
+        if (std::string (expected.label) == "dB")
+        {
+            EXPECT_EQ (port.unit, "http://lv2plug.in/ns/extensions/units#db");
+        }
     }
 
-    // A host offers these as a menu and sends the value of the entry chosen: the values
-    // are plain values, in the parameter's own range, like everything else it sends.
+    // The output trim shows what the user sees, -18 .. +18 dB around 0.
+    EXPECT_FLOAT_EQ (described[8].minimum, -18.0f);
+    EXPECT_FLOAT_EQ (described[8].maximum, 18.0f);
+    EXPECT_FLOAT_EQ (described[8].defaultValue, 0.0f);
+
+    // A host offers the factor as a menu and the switch as a check box.
     using Points = std::vector<std::pair<float, std::string>>;
     Points oversampling;
     for (size_t i = 0; i < pluginfacts::oversamplingTexts.size(); ++i)
         oversampling.emplace_back ((float) i, pluginfacts::oversamplingTexts[i]);
-    EXPECT_EQ (byId["oversampling"].scalePoints, oversampling);
-    EXPECT_EQ (byId["power"].scalePoints, (Points { { 0.0f, "Off" }, { 1.0f, "On" } }));
+    EXPECT_EQ (described[9].scalePoints, oversampling);
+    EXPECT_TRUE (described[9].enumeration && described[9].integer);
+    EXPECT_TRUE (described[10].toggled);
+    EXPECT_EQ (described[10].scalePoints, (Points { { 0.0f, "Off" }, { 1.0f, "On" } }));
 }
 
 // Each entry of the oversampling menu, as a host sends it, selects its own factor.
@@ -157,7 +172,9 @@ TEST_F (Lv2Bundle, EachOversamplingMenuEntrySelectsItsFactor)
     FAIL() << "the description has no oversampling parameter";
 }
 
-TEST_F (Lv2Bundle, HasStereoAudioPortsALatencyPortAndNoMidi)
+// Control ports only: a host that drives nothing else (lv2apply, jalv's console, small
+// embedded hosts) can use every part of the plug-in.
+TEST_F (Lv2Bundle, HasStereoAudioPortsControlPortsOnlyAndALatencyPort)
 {
     const auto* plugin = bundle->getPlugin();
     auto* world = bundle->getWorld();
@@ -174,8 +191,13 @@ TEST_F (Lv2Bundle, HasStereoAudioPortsALatencyPortAndNoMidi)
 
     EXPECT_EQ (count (LV2_CORE__AudioPort, LV2_CORE__InputPort), 2u);
     EXPECT_EQ (count (LV2_CORE__AudioPort, LV2_CORE__OutputPort), 2u);
-    EXPECT_EQ (count (LV2_ATOM__AtomPort, LV2_CORE__InputPort), 1u);
-    EXPECT_EQ (count (LV2_ATOM__AtomPort, LV2_CORE__OutputPort), 1u);
+    EXPECT_EQ (count (LV2_ATOM__AtomPort, LV2_CORE__InputPort), 0u);
+    EXPECT_EQ (count (LV2_ATOM__AtomPort, LV2_CORE__OutputPort), 0u);
+    // Eleven parameters, the host's bypass and its free-wheeling flag.
+    EXPECT_EQ (count (LV2_CORE__ControlPort, LV2_CORE__InputPort), 13u);
+    // The latency and the six meter readings.
+    EXPECT_EQ (count (LV2_CORE__ControlPort, LV2_CORE__OutputPort), 7u);
+    EXPECT_EQ (lilv_plugin_get_num_ports (plugin), 24u);
 
     LilvNode* latency = lilv_new_uri (world, LV2_CORE__latency);
     LilvNode* output = lilv_new_uri (world, LV2_CORE__OutputPort);
@@ -185,20 +207,11 @@ TEST_F (Lv2Bundle, HasStereoAudioPortsALatencyPortAndNoMidi)
     lilv_node_free (latency);
     lilv_node_free (output);
 
-    // Neither atom port carries MIDI.
-    LilvNode* midiEvent = lilv_new_uri (world, LV2_MIDI__MidiEvent);
-    LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
-    for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
-    {
-        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
-        if (lilv_port_is_a (plugin, port, atomClass))
-        {
-            EXPECT_FALSE (lilv_port_supports_event (plugin, port, midiEvent))
-                << "port " << lilv_node_as_string (lilv_port_get_symbol (plugin, port)) << " supports MIDI";
-        }
-    }
-    lilv_node_free (midiEvent);
-    lilv_node_free (atomClass);
+    LilvNode* enabled = lilv_new_uri (world, LV2_CORE__enabled);
+    LilvNode* input = lilv_new_uri (world, LV2_CORE__InputPort);
+    EXPECT_NE (lilv_plugin_get_port_by_designation (plugin, input, enabled), nullptr) << "no bypass port";
+    lilv_node_free (enabled);
+    lilv_node_free (input);
 }
 
 TEST_F (Lv2Bundle, ExportsTheFactoryProgramsAsPresetsInOrder)
@@ -298,38 +311,122 @@ TEST_F (Lv2Bundle, PresetAppliesItsFactoryProgramThroughTheStateApi)
     ASSERT_TRUE (instance->applyPreset (masterLift.uri, error)) << error;
     runOneBlock (*instance);
 
-    // The plug-in tells the host its new values through patch:Set.
-    const auto& reported = instance->reportedParameters();
+    // The preset sets the host's ports to the program's values, in the user's units.
     const std::map<std::string, float> expected { { "input", -1.0f }, { "drive", 0.14f }, { "low", 0.6f },
                                                   { "presence", 0.3f }, { "air", 1.2f }, { "opto", 0.2f },
                                                   { "speed", 0.18f }, { "mix", 0.95f },
-                                                  { "output", storedOutputTrim (-0.2f) }, { "oversampling", 4.0f } };
+                                                  { "output", -0.2f }, { "oversampling", 4.0f }, { "power", 1.0f } };
     for (const auto& [id, value] : expected)
     {
-        const auto found = reported.find (id);
-        ASSERT_NE (found, reported.end()) << "no patch:Set for " << id << " after the preset";
-        EXPECT_NEAR (found->second, value, 1.0e-5) << id;
+        const auto port = instance->control (id);
+        ASSERT_TRUE (port.has_value()) << id;
+        EXPECT_NEAR (*port, value, 1.0e-5) << id;
     }
 
     runOneBlock (*instance);
     EXPECT_EQ (instance->latency(), (float) pluginfacts::latencySamples[4]) << "Master Lift runs at 16x";
 }
 
-// A host that never set a parameter learns its value from the plug-in: every one of them
-// arrives as a patch:Set with the first block after activation, at its default.
-TEST_F (Lv2Bundle, AFreshInstanceReportsEveryParameterWithItsFirstBlock)
+// The meters the editor shows are output ports, so a host's generic controls show them.
+TEST_F (Lv2Bundle, MeterPortsFollowTheSignal)
 {
-    auto instance = instantiate();
+    auto instance = instantiate (512);
     ASSERT_NE (instance, nullptr);
-    runOneBlock (*instance);
+    for (const auto* meter : { "input_level_left", "input_level_right", "output_level_left", "output_level_right",
+                               "gain_reduction", "lamp_level" })
+        ASSERT_TRUE (instance->control (meter).has_value()) << meter;
 
-    const auto& reported = instance->reportedParameters();
-    for (const auto& parameter : pluginfacts::parameters)
+    instance->setParameter ("drive", 1.0f);
+    instance->setParameter ("opto", 1.0f);
+    instance->process (makeTestSignal (sampleRate, 0.5), 512);
+
+    EXPECT_GT (*instance->control ("input_level_left"), 0.01f);
+    EXPECT_GT (*instance->control ("output_level_right"), 0.01f);
+    EXPECT_GT (*instance->control ("gain_reduction"), 0.0f);
+    EXPECT_GT (*instance->control ("lamp_level"), 0.0f);
+    EXPECT_LE (*instance->control ("lamp_level"), 1.0f);
+
+    auto silent = instantiate (512);
+    ASSERT_NE (silent, nullptr);
+    runOneBlock (*silent);
+    EXPECT_EQ (*silent->control ("input_level_left"), 0.0f);
+    EXPECT_EQ (*silent->control ("output_level_left"), 0.0f);
+}
+
+// The host's bypass passes the input through untouched, whatever the settings.
+TEST_F (Lv2Bundle, TheHostsBypassPassesAudioThroughUntouched)
+{
+    const auto input = makeTestSignal (sampleRate, 0.3);
+    auto instance = instantiate (512);
+    ASSERT_NE (instance, nullptr);
+    instance->setParameter ("drive", 1.0f);
+    instance->setParameter ("input", 12.0f);
+    ASSERT_TRUE (instance->setControl ("enabled", 0.0f));
+
+    const auto difference = compareAudio (input, instance->process (input, 512));
+    EXPECT_TRUE (difference.identical) << difference.summary;
+}
+
+// A port the host never touched does not override what a restore or the editor set: only a
+// port whose value changed since the last block is applied.
+TEST_F (Lv2Bundle, AnUnchangedPortLeavesARestoredStateAlone)
+{
+    auto source = instantiate();
+    ASSERT_NE (source, nullptr);
+    source->setParameter ("drive", 0.6f);
+    source->setParameter ("mix", 0.3f);
+    runOneBlock (*source);
+    LilvState* saved = source->saveState();
+    ASSERT_NE (saved, nullptr);
+
+    // The state alone, as a host that keeps no port values would hand it back.
+    auto& urids = bundle->getUrids();
+    TemporaryFolder folder;
+    ASSERT_EQ (lilv_state_save (bundle->getWorld(), urids.mapFeatureData(), urids.unmapFeatureData(), saved,
+                                "urn:vesk:state-only", folder.path().c_str(), "state.ttl"), 0);
+    lilv_state_free (saved);
+
+    std::string text;
     {
-        const auto found = reported.find (parameter.id);
-        ASSERT_NE (found, reported.end()) << "no patch:Set for " << parameter.id;
-        EXPECT_FLOAT_EQ (found->second, parameter.defaultValue) << parameter.id;
+        std::ifstream in (folder.file ("state.ttl"));
+        text.assign ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
     }
+    // Drop the port values, keep the state.
+    const auto ports = text.find ("lv2:port");
+    const auto state = text.find ("state:state");
+    ASSERT_TRUE (ports != std::string::npos && state != std::string::npos && ports < state);
+    text.erase (ports, state - ports);
+    {
+        std::ofstream out (folder.file ("state.ttl"), std::ios::trunc);
+        out << text;
+    }
+
+    LilvNode* subject = lilv_new_uri (bundle->getWorld(), "urn:vesk:state-only");
+    LilvState* loaded = lilv_state_new_from_file (bundle->getWorld(), urids.mapFeatureData(), subject,
+                                                  folder.file ("state.ttl").c_str());
+    lilv_node_free (subject);
+    ASSERT_NE (loaded, nullptr);
+
+    auto restored = instantiate();
+    ASSERT_NE (restored, nullptr);
+    restored->restoreState (loaded);
+    lilv_state_free (loaded);
+    EXPECT_FLOAT_EQ (*restored->control ("mix"), 1.0f) << "the host's port keeps its default";
+
+    auto reference = instantiate();
+    ASSERT_NE (reference, nullptr);
+    reference->setParameter ("drive", 0.6f);
+    reference->setParameter ("mix", 0.3f);
+
+    const auto input = makeTestSignal (sampleRate, 0.3);
+    const auto difference = compareAudio (reference->process (input, 512), restored->process (input, 512));
+    EXPECT_TRUE (difference.identical) << "the ports' defaults overrode the restored state: " << difference.summary;
+
+    // A port the host then changes is applied.
+    restored->setParameter ("mix", 0.0f);
+    reference->setParameter ("mix", 0.0f);
+    const auto later = compareAudio (reference->process (input, 512), restored->process (input, 512));
+    EXPECT_TRUE (later.identical) << later.summary;
 }
 
 // A host saves the plug-in's state with its session, as a Turtle file through lilv, and
@@ -338,7 +435,7 @@ TEST_F (Lv2Bundle, StateSurvivesTheWrapperAndASessionFile)
 {
     const std::vector<std::pair<std::string, float>> settings {
         { "input", 4.5f }, { "drive", 0.42f }, { "low", -3.0f }, { "opto", 0.6f }, { "speed", 0.3f },
-        { "mix", 0.7f }, { "output", storedOutputTrim (-2.0f) }, { "oversampling", 1.0f },
+        { "mix", 0.7f }, { "output", -2.0f }, { "oversampling", 1.0f },
     };
 
     auto original = instantiate();
@@ -371,12 +468,10 @@ TEST_F (Lv2Bundle, StateSurvivesTheWrapperAndASessionFile)
 
     for (const auto& [id, value] : settings)
     {
-        const auto found = restored->reportedParameters().find (id);
-        ASSERT_NE (found, restored->reportedParameters().end()) << id << " did not come back";
-        EXPECT_NEAR (found->second, value, 1.0e-5) << id;
+        const auto port = restored->control (id);
+        ASSERT_TRUE (port.has_value()) << id;
+        EXPECT_NEAR (*port, value, 1.0e-5) << id << ": the session keeps the port's value";
     }
-    EXPECT_EQ (restored->reportedParameters().size(), pluginfacts::parameters.size())
-        << "the values the restore left at their defaults are reported too";
     EXPECT_EQ (restored->latency(), (float) pluginfacts::latencySamples[1]) << "the restored 2x factor";
 
     // Same sound as an instance set up by hand, from the first sample on.
@@ -393,10 +488,9 @@ TEST_F (Lv2Bundle, StateSurvivesTheWrapperAndASessionFile)
 }
 
 //==============================================================================
-// A patch:Set that carries NaN, an infinity or an absurd number, for every parameter: the
-// plug-in keeps the value it had (a finite one goes to the end of the range), never reports a
-// value that is not a number, and once the host sets a normal value again it sounds exactly
-// like an instance that only ever had good values.
+// A port that holds NaN, an infinity or an absurd number, for every parameter: the plug-in
+// keeps the value it had (a finite one goes to the end of the range), and once the host sets a
+// normal value again it sounds exactly like an instance that only ever had good values.
 struct Lv2BadValue
 {
     const char* name;
@@ -418,9 +512,11 @@ TEST_P (Lv2BadParameterValue, IsKeptOutOfTheSoundAndTheReports)
     const std::string id = parameter.id;
     // A value before the bad one and one after it, both different from the default; power is
     // off before, so a bad value that switched it on would be heard.
-    const auto before = id == "power" ? 0.0f : id == "oversampling" ? 3.0f : parameter.minimum + 0.7f * (parameter.maximum - parameter.minimum);
-    const auto after = id == "power" ? 1.0f : parameter.minimum + 0.25f * (parameter.maximum - parameter.minimum);
-    const auto kept = ! std::isfinite (bad.value) ? before : (bad.value > 0.0f ? parameter.maximum : parameter.minimum);
+    const auto before = id == "power" ? 0.0f : id == "oversampling" ? 3.0f
+                      : portValueOf (parameter, parameter.minimum + 0.7f * (parameter.maximum - parameter.minimum));
+    const auto after = id == "power" ? 1.0f : portValueOf (parameter, parameter.minimum + 0.25f * (parameter.maximum - parameter.minimum));
+    const auto kept = ! std::isfinite (bad.value) ? before
+                    : portValueOf (parameter, bad.value > 0.0f ? parameter.maximum : parameter.minimum);
     const auto segment = makeTestSignal (sampleRate, 0.12);
 
     const auto renderAround = [&] (lilvhost::Instance& instance, float middleValue, bool sendMiddle)
@@ -443,8 +539,6 @@ TEST_P (Lv2BadParameterValue, IsKeptOutOfTheSoundAndTheReports)
     ASSERT_NE (withBadValue, nullptr);
     const auto heard = renderAround (*withBadValue, bad.value, true);
 
-    for (const auto& [reportedId, value] : withBadValue->reportedParameters())
-        EXPECT_TRUE (std::isfinite (value)) << reportedId << " was reported as " << value;
     for (const auto& part : heard)
         for (const auto& channel : part.channels)
             for (const float x : channel)
@@ -513,7 +607,7 @@ TEST_F (Lv2Bundle, CommandLineHostRendersLikeTheLibrary)
 struct RendererCase
 {
     const char* name;
-    std::vector<std::pair<std::string, float>> plainValues; // what the LV2 host sends
+    std::vector<std::pair<std::string, float>> plainValues; // what the LV2 host sets its ports to
     std::vector<std::pair<std::string, std::string>> texts; // what the renderer is told
     const char* preset;
     int blockLength;
@@ -585,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P (
                        { { "oversampling", "2x" }, { "opto", "70%" }, { "speed", "30%" }, { "low", "4" }, { "air", "-3" } },
                        nullptr, 64, 44100.0 },
         RendererCase { "EightTimesOutputTrim",
-                       { { "oversampling", 3.0f }, { "presence", 5.0f }, { "output", storedOutputTrim (-6.0f) } },
+                       { { "oversampling", 3.0f }, { "presence", 5.0f }, { "output", -6.0f } },
                        { { "oversampling", "8x" }, { "presence", "5" }, { "output", "-6" } },
                        nullptr, 1000, 48000.0 },
         RendererCase { "SixteenTimesOddBlocks",
@@ -653,26 +747,108 @@ TEST_F (Lv2Tools, Lv2infoShowsTheLatencyPortAndTheElevenParameters)
     for (const auto* name : pluginfacts::programNames)
         EXPECT_NE (run.output.find (std::string (" ") + name + "\n"), std::string::npos) << "preset " << name;
 
-    // lv2info writes the description it read as Turtle; the parameters are in there.
-    TemporaryFolder folder;
-    const auto described = folder.file ("description.ttl");
-    const auto dump = runProcess ({ lv2info, "-p", described, pluginfacts::lv2Uri }, 60.0, lv2Path());
-    ASSERT_TRUE (dump.succeeded()) << "lv2info -p " << dump.describe();
-
-    std::ifstream stream (described);
-    const std::string turtle ((std::istreambuf_iterator<char> (stream)), std::istreambuf_iterator<char>());
-    const auto writable = turtle.find ("patch#writable>");
-    ASSERT_NE (writable, std::string::npos) << turtle;
-    const auto statementEnd = turtle.find (';', writable);
-
+    // Every parameter is a control port under its own symbol.
     for (const auto& p : pluginfacts::parameters)
-    {
-        const auto uri = std::string ("<") + pluginfacts::lv2Uri + ":" + p.id + ">";
-        const auto at = turtle.find (uri, writable);
-        EXPECT_TRUE (at != std::string::npos && at < statementEnd) << uri << " is not among patch:writable";
-    }
-
-    std::string writableList = turtle.substr (writable, statementEnd - writable);
-    EXPECT_EQ (std::count (writableList.begin(), writableList.end(), '<'), 11) << writableList;
+        EXPECT_NE (run.output.find (std::string ("Symbol:      ") + p.id + "\n"), std::string::npos) << p.id;
 }
+
+//==============================================================================
+// Sessions and presets the first LV2 release saved (the whole state in one text under its
+// StateString key, no parameter ports): they open with the same sound. Both were written by
+// that release through lilv: "Mono Radio", then drive 42 %, mix 70 %, output -2 dB and 2x.
+class Lv2FirstReleaseFiles : public Lv2Bundle
+{
+protected:
+    static void expectTheSavedSound (const LilvState* state)
+    {
+        ASSERT_NE (state, nullptr);
+        auto restored = instantiate (512);
+        ASSERT_NE (restored, nullptr);
+        restored->restoreState (state);
+
+        TemporaryFolder folder;
+        const auto input = makeTestSignal (sampleRate, 0.5);
+        std::string error;
+        ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+
+        RenderRequest request;
+        request.preset = "Mono Radio";
+        request.settings = { { "drive", "42%" }, { "mix", "70%" }, { "output", "-2" }, { "oversampling", "2x" } };
+        request.blockLength = 512;
+        Audio fromRenderer;
+        ASSERT_TRUE (renderReference (request, folder.file ("in.wav"), folder.file ("renderer.wav"), fromRenderer, error))
+            << error;
+
+        const auto played = restored->process (withSilenceAppended (input, fromRenderer.numFrames()), 512);
+        EXPECT_EQ (restored->latency(), (float) pluginfacts::latencySamples[1]);
+        const auto difference = compareAudio (fromRenderer, played);
+        EXPECT_TRUE (difference.identical) << difference.summary;
+    }
+};
+
+TEST_F (Lv2FirstReleaseFiles, ASessionOpensWithTheSavedSound)
+{
+    auto& urids = bundle->getUrids();
+    LilvNode* subject = lilv_new_uri (bundle->getWorld(), "urn:vesk:old-session");
+    LilvState* state = lilv_state_new_from_file (bundle->getWorld(), urids.mapFeatureData(), subject,
+                                                 fixture ("release-1.0-session/state.ttl").c_str());
+    lilv_node_free (subject);
+    expectTheSavedSound (state);
+    lilv_state_free (state);
+}
+
+TEST_F (Lv2FirstReleaseFiles, AUserPresetAppliesTheSavedSound)
+{
+    auto& urids = bundle->getUrids();
+    LilvNode* subject = lilv_new_uri (bundle->getWorld(), "file:///old-radio-edit.preset.lv2/Old-Radio-Edit.ttl");
+    LilvState* state = lilv_state_new_from_file (bundle->getWorld(), urids.mapFeatureData(), subject,
+                                                 fixture ("release-1.0-preset.lv2/Old-Radio-Edit.ttl").c_str());
+    lilv_node_free (subject);
+    ASSERT_NE (state, nullptr);
+    EXPECT_STREQ (lilv_state_get_label (state), "Old Radio Edit");
+    expectTheSavedSound (state);
+    lilv_state_free (state);
+}
+
+//==============================================================================
+// Debian's lv2apply drives control ports only: it renders through the bundle exactly as the
+// offline renderer does.
+class Lv2Apply : public Lv2Tools, public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (Lv2Apply, RendersAsTheOfflineRendererDoes)
+{
+    const auto lv2apply = tool ("lv2apply");
+    ASSERT_FALSE (lv2apply.empty());
+    const std::string factor = GetParam();
+    const std::map<std::string, std::string> choice { { "1x", "0" }, { "4x", "2" }, { "16x", "4" } };
+
+    TemporaryFolder folder;
+    const auto input = makeTestSignal (sampleRate, 0.5);
+    std::string error;
+    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+
+    // lv2apply runs the plug-in one frame at a time.
+    RenderRequest request;
+    request.settings = { { "drive", "45%" }, { "oversampling", factor } };
+    request.blockLength = 1;
+    Audio fromRenderer;
+    ASSERT_TRUE (renderReference (request, folder.file ("in.wav"), folder.file ("renderer.wav"), fromRenderer, error))
+        << error;
+    ASSERT_TRUE (writeWav (folder.file ("played.wav"), withSilenceAppended (input, fromRenderer.numFrames()), error)) << error;
+
+    const auto run = runProcess ({ lv2apply, "-i", folder.file ("played.wav"), "-o", folder.file ("lv2apply.wav"),
+                                   "-c", "drive", "0.45", "-c", "oversampling", choice.at (factor), pluginfacts::lv2Uri },
+                                 120.0, lv2Path());
+    ASSERT_TRUE (run.succeeded()) << "lv2apply " << run.describe();
+
+    Audio fromLv2apply;
+    ASSERT_TRUE (readWav (folder.file ("lv2apply.wav"), fromLv2apply, error)) << error;
+    const auto difference = compareAudio (fromRenderer, fromLv2apply);
+    EXPECT_TRUE (difference.identical) << difference.summary;
+}
+
+INSTANTIATE_TEST_SUITE_P (Factors, Lv2Apply, testing::Values ("1x", "4x", "16x"),
+                          [] (const testing::TestParamInfo<const char*>& testCase) { return std::string ("At") + testCase.param; });
 } // namespace
