@@ -38,6 +38,8 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     // An LV2 host learns parameter values only from the plug-in's messages; its description's
     // defaults are not enough for every host, so the values go out with the first activation.
     parameterAnnouncementPending = wrapperType == wrapperType_LV2;
+
+    nonFiniteValueGuard.onCorrection ([this] { tellHostValuesChanged(); });
 }
 
 VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor() = default;

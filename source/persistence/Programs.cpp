@@ -41,4 +41,5 @@ void VeskSchematicPluginAudioProcessor::setCurrentProgram (int index)
         setParameterFromPlainValue (apvts, presetParameterIds[i], values[i]);
 
     noteProgramReport();
+    tellHostValuesChanged();
 }
