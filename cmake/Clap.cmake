@@ -69,27 +69,87 @@ foreach(dependency IN ITEMS clap-core clap-helpers clap_juce_extensions)
     set_property(TARGET ${dependency} APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${folders})
 endforeach()
 
-# The wrapper marks only switches as stepped: with 0..1 ranges a choice could not be. With
-# the parameters' own ranges a choice is 0..4 in whole steps, and hosts should show it so, so
-# the build compiles a copy of the wrapper (in the build folder) that marks every discrete
-# parameter stepped. The source itself is left as it came.
+# The build compiles a copy of the wrapper (in the build folder) with a few changes; the source
+# itself is left as it came. Each change names the text it replaces, and a wrapper without that
+# text stops the configuration: the CLAP would otherwise be built without what the change gives.
 set(vesk_clap_wrapper "${VESK_CLAP_EXTENSIONS_DIR}/src/wrapper/clap-juce-wrapper.cpp")
 file(READ "${vesk_clap_wrapper}" vesk_clap_wrapper_text)
-set(vesk_stepped_rule "if (paramVariant.processorParam->isBoolean())")
-string(FIND "${vesk_clap_wrapper_text}" "${vesk_stepped_rule}" vesk_stepped_rule_at)
-if(vesk_stepped_rule_at GREATER_EQUAL 0)
-    string(REPLACE "${vesk_stepped_rule}"
-           "if (paramVariant.processorParam->isBoolean() || paramVariant.processorParam->isDiscrete())"
-           vesk_clap_wrapper_text "${vesk_clap_wrapper_text}")
-    set(vesk_clap_wrapper "${CMAKE_BINARY_DIR}/clap-juce-extensions/clap-juce-wrapper-stepped-choices.cpp")
-    # Written through a copy so that an unchanged text keeps its time stamp and its object.
-    file(WRITE "${vesk_clap_wrapper}.new" "${vesk_clap_wrapper_text}")
-    configure_file("${vesk_clap_wrapper}.new" "${vesk_clap_wrapper}" COPYONLY)
-    set_property(TARGET clap_juce_sources PROPERTY INTERFACE_SOURCES "${vesk_clap_wrapper}")
-else()
-    message(WARNING "Vesk Q84D: this clap-juce-extensions marks parameters stepped in an unknown way; "
-                    "the oversampling choice may reach CLAP hosts unstepped")
-endif()
+
+function(vesk_change_clap_wrapper what old new)
+    string(FIND "${vesk_clap_wrapper_text}" "${old}" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "Vesk Q84D: this clap-juce-extensions is not the one the CLAP build was written "
+                            "for (${what}): use clap-juce-extensions-51a9359")
+    endif()
+    string(REPLACE "${old}" "${new}" changed "${vesk_clap_wrapper_text}")
+    set(vesk_clap_wrapper_text "${changed}" PARENT_SCOPE)
+endfunction()
+
+# The wrapper marks only switches as stepped: with 0..1 ranges a choice could not be. With the
+# parameters' own ranges a choice is 0..4 in whole steps, and hosts should show it so.
+vesk_change_clap_wrapper("stepped parameters"
+    "if (paramVariant.processorParam->isBoolean())"
+    "if (paramVariant.processorParam->isBoolean() || paramVariant.processorParam->isDiscrete())")
+
+# The plug-in's own CLAP glue (source/formats/clap/ClapWrapperHooks.h): the host hears when the
+# values change outside its events, a state the plug-in refuses makes the load fail, and the
+# host's preset browser loads factory programs and user presets.
+vesk_change_clap_wrapper("glue declarations"
+    "#if CLAP_SUPPORTS_CUSTOM_FACTORY\nextern"
+    "#include \"${CMAKE_SOURCE_DIR}/source/formats/clap/ClapWrapperHooks.h\"\n#if CLAP_SUPPORTS_CUSTOM_FACTORY\nextern")
+vesk_change_clap_wrapper("glue attached at init"
+    "    bool init() noexcept override\n    {\n"
+    "    bool init() noexcept override\n    {\n        veskClap::attach(*processor, _host.host());\n")
+vesk_change_clap_wrapper("glue's main-thread callback"
+    "    void onMainThread() noexcept override\n    {\n"
+    "    void onMainThread() noexcept override\n    {\n        veskClap::onMainThread(*processor);\n")
+vesk_change_clap_wrapper("state load that can fail"
+    "        // JUCE has no way to report an unstream error; setStateInformation is void
+        // So we just have to assume it works.
+        processor->setStateInformation(chunkMemory.getData(), (int)chunkMemory.getSize());
+        chunkMemory.reset();
+        return true;"
+    "        const auto restored =
+            veskClap::loadState(*processor, chunkMemory.getData(), (int)chunkMemory.getSize());
+        chunkMemory.reset();
+        return restored;")
+vesk_change_clap_wrapper("preset-load offered"
+    "        if (processorAsClapExtensions)
+            return processorAsClapExtensions->supportsPresetLoad();
+        return false;"
+    "        return true;")
+vesk_change_clap_wrapper("preset-load through the glue"
+    "        if (processorAsClapExtensions)
+        {
+            if (processorAsClapExtensions->presetLoadFromLocation(location_kind, location,
+                                                                  load_key))
+            {"
+    "        std::string loadError;
+        if (!veskClap::loadPreset(*processor, location_kind, location, load_key, loadError))
+        {
+            if (_host.canUsePresetLoad())
+                _host.presetLoadOnError(location_kind, location, load_key, 0, loadError.c_str());
+            return false;
+        }
+        {
+            {")
+vesk_change_clap_wrapper("host values the plug-in does not take as sent"
+    "        paramSetValueAndNotifyIfChanged(*jp, (float)nf);\n    }"
+    "        paramSetValueAndNotifyIfChanged(*jp, (float)nf);\n        veskClap::hostValueReceived(*processor, jp->rangedParameter, nf);\n    }")
+# A plug-in writes nothing on its host's standard output; an unknown ID is answered with null.
+vesk_change_clap_wrapper("silent unknown plug-in ID"
+    "        std::cout << \"Warning: CLAP asked for plugin_id '\" << plugin_id
+                  << \"' and JuceCLAPWrapper ID is '\" << ClapJuceWrapper::desc.id << \"'\"
+                  << std::endl;
+"
+    "")
+
+set(vesk_clap_wrapper "${CMAKE_BINARY_DIR}/clap-juce-extensions/clap-juce-wrapper-vesk.cpp")
+# Written through a copy so that an unchanged text keeps its time stamp and its object.
+file(WRITE "${vesk_clap_wrapper}.new" "${vesk_clap_wrapper_text}")
+configure_file("${vesk_clap_wrapper}.new" "${vesk_clap_wrapper}" COPYONLY)
+set_property(TARGET clap_juce_sources PROPERTY INTERFACE_SOURCES "${vesk_clap_wrapper}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/Clap.cmake")
 
 # Parameters in their own units (not 0..1), as every other format shows them. Events are
 # applied at the start of the block they arrive in, as in the other formats, so that the
@@ -100,7 +160,14 @@ clap_juce_extensions_plugin(TARGET VeskQ84D
     CLAP_MANUAL_URL "${VESK_LV2_URI}"
     CLAP_SUPPORT_URL "mailto:support@veskaudio.com"
     CLAP_USE_JUCE_PARAMETER_RANGES ALL
-    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0)
+    CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 0
+    CLAP_SUPPORTS_CUSTOM_FACTORY 1)
+
+# The glue, and the preset-discovery factory the plug-in file offers beside the wrapper's plug-in
+# factory (through the wrapper's custom-factory entry), go to the CLAP target alone.
+target_sources(VeskQ84D_CLAP PRIVATE
+    "${CMAKE_SOURCE_DIR}/source/formats/clap/ClapWrapperHooks.cpp"
+    "${CMAKE_SOURCE_DIR}/source/formats/clap/ClapPresetDiscovery.cpp")
 
 # The helper links its extension library into the shared code, which would give every JUCE
 # module there (and every test and tool) new flags and rebuild them all. Only one of our files

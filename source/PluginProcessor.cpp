@@ -46,6 +46,8 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     // A missing or malformed size file leaves 1536 x 800.
     loadStoredEditorSize();
     loadUserPresets();
+
+    nonFiniteValueGuard.onCorrection ([this] { tellHostValuesChanged(); });
 }
 
 VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor() = default;

@@ -55,6 +55,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // Restores a state block and says whether it took it. A block the reader refuses (another
+    // plug-in's, damaged, random bytes, empty) changes nothing and gives false, so that a format
+    // able to say so can tell its host the load failed.
+    bool restoreState (const void* data, int sizeInBytes);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -65,6 +70,8 @@ public:
     juce::Result saveUserPresets() const;
     void loadUserPresets();
     void recallUserPreset (int index);
+    // A preset from elsewhere (a host's preset browser), applied as a recall applies one.
+    void applyUserPreset (const UserPreset& preset);
     juce::Result storeUserPreset (const juce::String& requestedName);
     juce::Result deleteUserPreset (int index);
 
@@ -75,6 +82,20 @@ public:
     // Tells the host every parameter's present value again, without changing any, outside
     // the audio thread.
     void announceParameterValues();
+
+    // A format whose host keeps its own copy of the values and must be told to read them again
+    // when they change by anything but the host's own events (a restore, a program or preset,
+    // a value the plug-in corrected). Called from any thread, the audio thread too: it may not
+    // allocate, lock or wait. The format connects one before the instance is used.
+    class HostValuesLink
+    {
+    public:
+        virtual ~HostValuesLink() = default;
+        virtual void valuesChangedOutsideHost() noexcept = 0;
+    };
+
+    void connectHostValuesLink (std::unique_ptr<HostValuesLink> link);
+    HostValuesLink* getHostValuesLink() const noexcept { return hostValuesLink.get(); }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -170,6 +191,9 @@ private:
     std::atomic<bool> programReportPending { false };
     void noteProgramReport();
     void reportHostEditsAfterProgram();
+
+    std::unique_ptr<HostValuesLink> hostValuesLink;
+    void tellHostValuesChanged() noexcept;
 
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.

@@ -22,6 +22,17 @@ void VeskSchematicPluginAudioProcessor::announceParameterValues()
         parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
+void VeskSchematicPluginAudioProcessor::connectHostValuesLink (std::unique_ptr<HostValuesLink> link)
+{
+    hostValuesLink = std::move (link);
+}
+
+void VeskSchematicPluginAudioProcessor::tellHostValuesChanged() noexcept
+{
+    if (hostValuesLink != nullptr)
+        hostValuesLink->valuesChangedOutsideHost();
+}
+
 void VeskSchematicPluginAudioProcessor::announcePendingParameterValues()
 {
     if (parameterAnnouncementPending.exchange (false))

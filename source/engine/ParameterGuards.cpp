@@ -47,5 +47,8 @@ void NonFiniteValueGuard::parameterValueChanged (int parameterIndex, float sentV
     // too and keeps it as the last good one).
     parameter->setValue (good);
     parameter->sendValueChangedMessageToListeners (good);
+
+    if (correctionCallback)
+        correctionCallback();
 }
 } // namespace parameterGuards

@@ -105,17 +105,22 @@ void VeskSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& 
 
 void VeskSchematicPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool VeskSchematicPluginAudioProcessor::restoreState (const void* data, int sizeInBytes)
+{
     // Everything is checked before anything changes: a block that fails leaves the instance
     // exactly as it was.
     const auto document = documentFromStateBlock (data, sizeInBytes);
 
     if (document == nullptr)
-        return;
+        return false;
 
     const auto restoredTree = parameterTreeFromDocument (*document, apvts);
 
     if (! restoredTree.isValid())
-        return;
+        return false;
 
     // Holds the tree's lock and sets every parameter from its PARAM child, host-notified.
     apvts.replaceState (restoredTree);
@@ -144,6 +149,8 @@ void VeskSchematicPluginAudioProcessor::setStateInformation (const void* data, i
     // state read or prepare.
     announceParameterValues();
     parameterAnnouncementPending = true;
+    tellHostValuesChanged();
+    return true;
 }
 
 void VeskSchematicPluginAudioProcessor::applyRestoredOversampling()

@@ -36,4 +36,5 @@ void VeskSchematicPluginAudioProcessor::setCurrentProgram (int index)
         setParameterFromPlainValue (apvts, row.id, row.index == ParameterIndex::power ? 1.0f : factoryPresetValue (preset, row.index));
 
     noteProgramReport();
+    tellHostValuesChanged();
 }

@@ -18,6 +18,14 @@ inline juce::File productFolder (juce::File::SpecialLocationType userFolder)
         .getChildFile ("Vesk Q84D Saturator");
 }
 
+// Where user presets are kept, and the file that holds them.
+inline juce::File userPresetsFolder()
+{
+    return productFolder (juce::File::userDocumentsDirectory).getChildFile (userPresetsFolderName);
+}
+
+inline juce::File userPresetsFile() { return userPresetsFolder().getChildFile (userPresetsFileName); }
+
 // Where user presets were kept before they moved to the documents folder; read, never written.
 inline juce::File earlierUserPresetsFile()
 {

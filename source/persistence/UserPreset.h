@@ -4,6 +4,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // A named snapshot of parameter values stored by the user. The map is ordered by
 // comparing IDs code point by code point, which is also the order the file lists them.
@@ -16,3 +18,8 @@ struct UserPreset
     // version does not read (a later version's attributes and elements).
     std::shared_ptr<const juce::XmlElement> storedElement {};
 };
+
+// The presets a user presets file holds, in its order; nothing when the file is missing, cannot
+// be read or is not a user presets file. For readers outside an instance (a host's preset
+// browser); an instance keeps its own list.
+std::optional<std::vector<UserPreset>> readUserPresetsFile (const juce::File& file);

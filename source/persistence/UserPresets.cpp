@@ -269,10 +269,19 @@ juce::Result writeFailure (const juce::File& folder)
 }
 } // namespace
 
+std::optional<std::vector<UserPreset>> readUserPresetsFile (const juce::File& file)
+{
+    auto content = readPresetsFile (file);
+
+    if (! content.readable)
+        return std::nullopt;
+
+    return std::move (content.presets);
+}
+
 juce::File VeskSchematicPluginAudioProcessor::getUserPresetsDirectory() const
 {
-    return storageLocations::productFolder (juce::File::userDocumentsDirectory)
-        .getChildFile (storageLocations::userPresetsFolderName);
+    return storageLocations::userPresetsFolder();
 }
 
 void VeskSchematicPluginAudioProcessor::loadUserPresets()
@@ -374,14 +383,18 @@ void VeskSchematicPluginAudioProcessor::recallUserPreset (int index)
         return;
 
     // A copy: host notifications run listeners that may change the list meanwhile.
-    const auto preset = userPresets[(size_t) index];
+    applyUserPreset (UserPreset (userPresets[(size_t) index]));
+}
 
+void VeskSchematicPluginAudioProcessor::applyUserPreset (const UserPreset& preset)
+{
     // The IDs the preset lacks leave their parameters as they are; unknown IDs are ignored.
     for (const auto& id : presetParameterIds)
         if (const auto found = preset.values.find (id); found != preset.values.end())
             setParameterFromPlainValue (apvts, id, found->second);
 
     currentUserPresetName = preset.name;
+    tellHostValuesChanged();
 }
 
 juce::Result VeskSchematicPluginAudioProcessor::storeUserPreset (const juce::String& requestedName)

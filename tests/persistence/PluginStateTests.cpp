@@ -302,7 +302,7 @@ TEST_F (PluginState, aBadBlockLeavesTheInstanceExactlyAsItWas)
         const auto before = snapshot (processor);
         const auto savedBefore = saveState (processor);
 
-        processor.setStateInformation (block.empty() ? nullptr : block.data(), (int) block.size());
+        EXPECT_FALSE (processor.restoreState (block.empty() ? nullptr : block.data(), (int) block.size())) << what;
 
         EXPECT_EQ (snapshot (processor), before) << what;
         EXPECT_EQ (saveState (processor), savedBefore) << what;
@@ -310,9 +310,19 @@ TEST_F (PluginState, aBadBlockLeavesTheInstanceExactlyAsItWas)
 
     VeskSchematicPluginAudioProcessor processor;
     const auto before = snapshot (processor);
-    processor.setStateInformation (good.data(), -1);
-    processor.setStateInformation (nullptr, 100);
+    EXPECT_FALSE (processor.restoreState (good.data(), -1));
+    EXPECT_FALSE (processor.restoreState (nullptr, 100));
     EXPECT_EQ (snapshot (processor), before);
+
+    // Random bytes, as a host that hands over the wrong file would, are no state either.
+    juce::Random random (3882632238778415061);
+    Block noise (1 << 20);
+    for (auto& byte : noise)
+        byte = (unsigned char) random.nextInt (256);
+    EXPECT_FALSE (processor.restoreState (noise.data(), (int) noise.size()));
+    EXPECT_EQ (snapshot (processor), before);
+
+    EXPECT_TRUE (processor.restoreState (good.data(), (int) good.size()));
 }
 
 TEST_F (PluginState, aLengthBeyondTheBlockReadsWhatTheBlockHolds)

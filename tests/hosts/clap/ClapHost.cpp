@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 namespace claphost
@@ -62,6 +63,179 @@ std::vector<const clap_plugin_descriptor*> Module::descriptors() const
     for (uint32_t i = 0; i < factory->get_plugin_count (factory); ++i)
         result.push_back (factory->get_plugin_descriptor (factory, i));
     return result;
+}
+
+//==============================================================================
+namespace
+{
+// The host's side of preset discovery: the indexer a provider declares its locations to, and
+// the receiver of one location's presets.
+struct Indexer
+{
+    clap_preset_discovery_indexer indexer {};
+    std::string provider;
+    std::vector<DeclaredLocation> locations;
+    std::vector<std::string> fileExtensions;
+    std::string error;
+
+    Indexer()
+    {
+        indexer.clap_version = CLAP_VERSION;
+        indexer.name = "vesk-clap-host";
+        indexer.vendor = "Vesk Audio";
+        indexer.url = "";
+        indexer.version = "1.0.0";
+        indexer.indexer_data = this;
+        indexer.declare_filetype = [] (const clap_preset_discovery_indexer* i, const clap_preset_discovery_filetype* type)
+        {
+            auto& self = *static_cast<Indexer*> (i->indexer_data);
+            if (type == nullptr || type->name == nullptr)
+                return false;
+            self.fileExtensions.emplace_back (type->file_extension != nullptr ? type->file_extension : "");
+            return true;
+        };
+        indexer.declare_location = [] (const clap_preset_discovery_indexer* i, const clap_preset_discovery_location* location)
+        {
+            auto& self = *static_cast<Indexer*> (i->indexer_data);
+            if (location == nullptr || location->name == nullptr
+                || (location->kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN) != (location->location == nullptr))
+            {
+                self.error = "a location declared without a name, or with a path that does not fit its kind";
+                return false;
+            }
+            self.locations.push_back ({ self.provider, location->name, location->kind, location->flags,
+                                        location->location != nullptr ? location->location : "" });
+            return true;
+        };
+        indexer.declare_soundpack = [] (const clap_preset_discovery_indexer*, const clap_preset_discovery_soundpack*) { return true; };
+        indexer.get_extension = [] (const clap_preset_discovery_indexer*, const char*) -> const void* { return nullptr; };
+    }
+};
+
+struct Receiver
+{
+    clap_preset_discovery_metadata_receiver receiver {};
+    DiscoveredPreset base;
+    std::vector<DiscoveredPreset> presets;
+    std::string error;
+
+    explicit Receiver (DiscoveredPreset where) : base (std::move (where))
+    {
+        receiver.receiver_data = this;
+        receiver.on_error = [] (const clap_preset_discovery_metadata_receiver* r, int32_t, const char* message)
+        { self (r).error = message != nullptr ? message : "an error without a message"; };
+        receiver.begin_preset = [] (const clap_preset_discovery_metadata_receiver* r, const char* name, const char* key)
+        {
+            auto preset = self (r).base;
+            preset.name = name != nullptr ? name : "";
+            preset.loadKey = key != nullptr ? key : "";
+            self (r).presets.push_back (preset);
+            return true;
+        };
+        receiver.add_plugin_id = [] (const clap_preset_discovery_metadata_receiver* r, const clap_universal_plugin_id* id)
+        {
+            if (! self (r).presets.empty() && id != nullptr && std::strcmp (id->abi, "clap") == 0)
+                self (r).presets.back().pluginIds.emplace_back (id->id);
+        };
+        receiver.set_soundpack_id = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.set_flags = [] (const clap_preset_discovery_metadata_receiver* r, uint32_t flags)
+        {
+            if (! self (r).presets.empty())
+                self (r).presets.back().flags = flags;
+        };
+        receiver.add_creator = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.set_description = [] (const clap_preset_discovery_metadata_receiver*, const char*) {};
+        receiver.set_timestamps = [] (const clap_preset_discovery_metadata_receiver*, clap_timestamp, clap_timestamp) {};
+        receiver.add_feature = [] (const clap_preset_discovery_metadata_receiver* r, const char* feature)
+        {
+            if (! self (r).presets.empty() && feature != nullptr)
+                self (r).presets.back().features.emplace_back (feature);
+        };
+        receiver.add_extra_info = [] (const clap_preset_discovery_metadata_receiver*, const char*, const char*) {};
+    }
+
+    static Receiver& self (const clap_preset_discovery_metadata_receiver* r) { return *static_cast<Receiver*> (r->receiver_data); }
+};
+} // namespace
+
+bool Module::discoverPresets (std::vector<DiscoveredPreset>& presets, std::vector<DeclaredLocation>& locations,
+                              std::string& error) const
+{
+    const auto* discovery = entry != nullptr
+                              ? static_cast<const clap_preset_discovery_factory*> (entry->get_factory (CLAP_PRESET_DISCOVERY_FACTORY_ID))
+                              : nullptr;
+    if (discovery == nullptr)
+    {
+        error = "no preset-discovery factory";
+        return false;
+    }
+
+    for (uint32_t p = 0; p < discovery->count (discovery); ++p)
+    {
+        const auto* descriptor = discovery->get_descriptor (discovery, p);
+        if (descriptor == nullptr || descriptor->id == nullptr)
+        {
+            error = "a provider without a descriptor";
+            return false;
+        }
+
+        Indexer indexer;
+        indexer.provider = descriptor->id;
+        const auto* provider = discovery->create (discovery, &indexer.indexer, descriptor->id);
+        if (provider == nullptr || ! provider->init (provider))
+        {
+            error = "the provider " + indexer.provider + " could not be created or initialised";
+            if (provider != nullptr)
+                provider->destroy (provider);
+            return false;
+        }
+
+        const auto crawl = [&] (uint32_t kind, const std::string& path)
+        {
+            DiscoveredPreset where;
+            where.provider = indexer.provider;
+            where.locationKind = kind;
+            where.location = path;
+            Receiver receiver (where);
+            if (! provider->get_metadata (provider, kind, kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN ? nullptr : path.c_str(),
+                                          &receiver.receiver)
+                || ! receiver.error.empty())
+            {
+                error = "no metadata for " + (path.empty() ? std::string ("the presets inside the plug-in") : path) + ": " + receiver.error;
+                return false;
+            }
+            presets.insert (presets.end(), receiver.presets.begin(), receiver.presets.end());
+            return true;
+        };
+
+        bool crawled = indexer.error.empty();
+        error = indexer.error;
+        for (const auto& location : indexer.locations)
+        {
+            if (! crawled)
+                break;
+            if (location.kind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || ! std::filesystem::is_directory (location.location))
+            {
+                crawled = crawl (location.kind, location.location);
+                continue;
+            }
+            for (const auto& file : std::filesystem::recursive_directory_iterator (location.location))
+            {
+                const auto extension = file.path().extension().string();
+                const auto declared = std::any_of (indexer.fileExtensions.begin(), indexer.fileExtensions.end(),
+                                                   [&] (const std::string& e) { return e.empty() || "." + e == extension; });
+                if (file.is_regular_file() && declared && ! (crawled = crawl (location.kind, file.path().string())))
+                    break;
+            }
+        }
+
+        locations.insert (locations.end(), indexer.locations.begin(), indexer.locations.end());
+        provider->destroy (provider);
+        if (! crawled)
+            return false;
+    }
+
+    return true;
 }
 
 //==============================================================================
@@ -206,7 +380,15 @@ const void* Instance::getExtension (const clap_host*, const char* id)
         [] (const clap_host* h) { return ! from (h).onMainThread(); },
     };
     static const clap_host_params params {
-        [] (const clap_host* h, clap_param_rescan_flags) { ++from (h).hostCalls.paramsRescans; },
+        [] (const clap_host* h, clap_param_rescan_flags flags)
+        {
+            auto& self = from (h);
+            ++self.hostCalls.paramsRescans;
+            if ((flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+                ++self.hostCalls.valueRescans;
+            if (! self.onMainThread())
+                ++self.hostCalls.rescansOffMainThread;
+        },
         [] (const clap_host*, clap_id, clap_param_clear_flags) {},
         [] (const clap_host*) {},
     };
@@ -240,6 +422,11 @@ const void* Instance::getExtension (const clap_host*, const char* id)
         [] (const clap_host*) { return true; },
         [] (const clap_host*, bool) {},
     };
+    static const clap_host_preset_load presetLoad {
+        [] (const clap_host* h, uint32_t, const char*, const char*, int32_t, const char* message)
+        { from (h).hostCalls.presetLoadErrors.emplace_back (message != nullptr ? message : ""); },
+        [] (const clap_host* h, uint32_t, const char*, const char*) { ++from (h).hostCalls.presetsLoaded; },
+    };
     static const clap_host_audio_ports audioPorts {
         [] (const clap_host*, uint32_t) { return true; },
         [] (const clap_host*, uint32_t) {},
@@ -249,6 +436,7 @@ const void* Instance::getExtension (const clap_host*, const char* id)
         { CLAP_EXT_LOG, &log }, { CLAP_EXT_THREAD_CHECK, &threadCheck }, { CLAP_EXT_PARAMS, &params },
         { CLAP_EXT_LATENCY, &latency }, { CLAP_EXT_TAIL, &tail }, { CLAP_EXT_STATE, &state },
         { CLAP_EXT_TIMER_SUPPORT, &timerSupport }, { CLAP_EXT_GUI, &gui }, { CLAP_EXT_AUDIO_PORTS, &audioPorts },
+        { CLAP_EXT_PRESET_LOAD, &presetLoad },
     };
     for (const auto& [name, extension] : offered)
         if (std::strcmp (name, id) == 0)
@@ -303,11 +491,8 @@ void Instance::idle()
     // A callback may ask for a restart and a restart for another callback: a few rounds.
     for (int round = 0; round < 4 && (callbackPending || restartPending || ! timers.empty()); ++round)
     {
-        if (callbackPending)
-        {
-            callbackPending = false;
+        if (callbackPending.exchange (false))
             plugin->on_main_thread (plugin);
-        }
 
         if (const auto* timerSupport = extension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT))
             for (const auto timer : std::vector<Timer> (timers))

@@ -18,6 +18,27 @@
 namespace claphost
 {
 // The .clap file, opened and its entry initialised; closed again by the destructor.
+// One preset as a host's preset browser sees it through the plug-in's preset-discovery factory.
+struct DiscoveredPreset
+{
+    std::string provider;       // the provider's ID
+    uint32_t locationKind = 0;  // CLAP_PRESET_DISCOVERY_LOCATION_FILE or _PLUGIN
+    std::string location;       // the file, or empty for presets inside the plug-in
+    std::string loadKey;        // empty for a file holding one preset
+    std::string name;
+    std::vector<std::string> pluginIds; // CLAP plug-in IDs
+    std::vector<std::string> features;
+    uint32_t flags = 0;
+};
+
+// What a provider declared when the host initialised it.
+struct DeclaredLocation
+{
+    std::string provider, name;
+    uint32_t kind = 0, flags = 0;
+    std::string location;
+};
+
 class Module
 {
 public:
@@ -32,6 +53,12 @@ public:
     // The descriptors the factory offers, in its order.
     std::vector<const clap_plugin_descriptor*> descriptors() const;
     const clap_plugin_factory* getFactory() const { return factory; }
+
+    // Every preset the preset-discovery factory's providers find in the locations they declare,
+    // crawled as a host's indexer does (a declared folder is searched for the declared file
+    // types). False with a reason when the file has no such factory or a provider fails.
+    bool discoverPresets (std::vector<DiscoveredPreset>& presets, std::vector<DeclaredLocation>& locations,
+                          std::string& error) const;
 
 private:
     void* library = nullptr;
@@ -57,6 +84,10 @@ struct HostCalls
     int callbackRequests = 0;
     int latencyChanges = 0;
     int paramsRescans = 0;
+    int valueRescans = 0;          // rescans whose flags ask for the values
+    int rescansOffMainThread = 0;
+    int presetsLoaded = 0;                 // clap_host_preset_load.loaded
+    std::vector<std::string> presetLoadErrors; // clap_host_preset_load.on_error
     int stateMarkedDirty = 0;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests; // width, height
     std::vector<std::string> misbehaviour;                     // log lines of severity "host/plug-in misbehaving"
@@ -155,7 +186,9 @@ private:
     // Set while the main thread itself makes an audio-thread call; a second thread of the
     // test's own is an audio thread by its identity.
     std::atomic<bool> insideAudioCall { false };
-    bool restartPending = false, callbackPending = false;
+    bool restartPending = false;
+    // The plug-in may ask for the main-thread callback from its audio thread.
+    std::atomic<bool> callbackPending { false };
 
     struct Timer
     {

@@ -13,12 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <limits>
+#include <random>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
@@ -509,11 +515,329 @@ TEST_F (ClapPlugin, StateSurvivesTheWrapper)
     const auto difference = compareAudio (reference->process (input, 512), restored->process (input, 512));
     EXPECT_TRUE (difference.identical) << difference.summary;
 
-    // A block that is not a state leaves the instance as it was.
-    EXPECT_TRUE (restored->loadState ({ 'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'a', 't', 'e' }));
-    double mix = 0;
-    restored->value (parameter (*restored, "mix").id, mix);
-    EXPECT_NEAR (mix, 0.7, 1.0e-6);
+}
+
+// CLAP asks a plug-in to tell the host to read the values again (a rescan with the values
+// flag, on the main thread) whenever they change by anything but the host's own events: a host
+// that keeps its own copy would otherwise show, and could send back, the old ones.
+TEST_F (ClapPlugin, AStateLoadThatChangesValuesAsksTheHostToRescanThem)
+{
+    auto source = createActive ({ { "drive", 0.42 }, { "mix", 0.55 }, { "air", -3.0 } }, 48000.0, 512);
+    ASSERT_NE (source, nullptr);
+    const auto state = source->saveState();
+
+    for (const bool active : { false, true })
+    {
+        SCOPED_TRACE (active ? "active" : "inactive");
+        auto restored = active ? createActive ({}, 48000.0, 512) : create();
+        ASSERT_NE (restored, nullptr);
+        const auto before = restored->calls().valueRescans;
+        ASSERT_TRUE (restored->loadState (state));
+        restored->idle();
+        EXPECT_GE (restored->calls().valueRescans - before, 1);
+        EXPECT_EQ (restored->calls().rescansOffMainThread, 0);
+        double mix = 0;
+        ASSERT_TRUE (restored->value (parameter (*restored, "mix").id, mix));
+        EXPECT_NEAR (mix, 0.55, 1.0e-6);
+    }
+}
+
+// A block the plug-in's reader refuses makes the load fail, so that the host can tell the
+// user, and leaves the values and the sound exactly as they were.
+TEST_F (ClapPlugin, BlocksThatAreNoStateAreRefusedAndChangeNothing)
+{
+    const std::vector<std::pair<std::string, double>> settings { { "drive", 0.5 }, { "opto", 0.4 }, { "mix", 0.8 } };
+    auto source = createActive ({ { "drive", 0.9 } }, 48000.0, 256);
+    ASSERT_NE (source, nullptr);
+    const auto valid = source->saveState();
+
+    std::mt19937 random (3882632238u);
+    std::vector<uint8_t> noise (1 << 20);
+    for (auto& byte : noise)
+        byte = (uint8_t) (random() & 0xff);
+    auto damaged = valid;
+    damaged.resize (valid.size() / 2);
+    auto otherMagic = valid;
+    otherMagic[0] = 'X';
+
+    const std::pair<const char*, std::vector<uint8_t>> blocks[] = {
+        { "1 MB of random bytes", noise },
+        { "nothing", {} },
+        { "text", { 'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'a', 't', 'e' } },
+        { "a state cut in half", damaged },
+        { "another magic number", otherMagic },
+    };
+
+    auto instance = createActive (settings, 48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    const auto valuesBefore = instance->parameters();
+    std::vector<double> before;
+    for (const auto& p : valuesBefore)
+    {
+        before.push_back (0);
+        instance->value (p.id, before.back());
+    }
+
+    for (const auto& [what, bytes] : blocks)
+    {
+        EXPECT_FALSE (instance->loadState (bytes)) << what;
+        instance->idle();
+        for (size_t i = 0; i < valuesBefore.size(); ++i)
+        {
+            double now = 0;
+            instance->value (valuesBefore[i].id, now);
+            EXPECT_EQ (now, before[i]) << what << ": " << valuesBefore[i].name;
+        }
+    }
+
+    auto reference = createActive (settings, 48000.0, 256);
+    ASSERT_NE (reference, nullptr);
+    const auto input = makeTestSignal (48000.0, 0.2);
+    const auto difference = compareAudio (reference->process (input, 256), instance->process (input, 256));
+    EXPECT_TRUE (difference.identical) << difference.summary;
+}
+
+// A value the host sends that the plug-in does not hold as sent (not a number: the parameter
+// keeps its value; beyond the range: it goes to the end) leaves the host with a wrong copy, since
+// the wrapper does not echo a host's own change: the host is asked to read the values again, from
+// the main thread, also when the value came with a block on the audio thread. A value within the
+// range asks nothing.
+TEST_F (ClapPlugin, AValueThePlugInDoesNotTakeAsSentIsReadAgainByTheHost)
+{
+    const struct
+    {
+        const char* what;
+        double sent, held;
+        bool rescan;
+    } cases[] = {
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), 0.3, true },
+        { "infinity", std::numeric_limits<double>::infinity(), 0.3, true },
+        { "beyond the range", 1.0e30, facts ("drive").maximum, true },
+        { "within the range", 0.6, 0.6, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool withAudio : { false, true })
+        {
+            SCOPED_TRACE (std::string (c.what) + (withAudio ? ", in a block" : ", in a flush"));
+            auto instance = createActive ({ { "drive", 0.3 } }, 48000.0, 256);
+            ASSERT_NE (instance, nullptr);
+            const auto drive = parameter (*instance, "drive");
+            const auto before = instance->calls().valueRescans;
+
+            instance->queueValue (drive, c.sent);
+            if (withAudio)
+                instance->process (makeTestSignal (48000.0, 0.01), 256);
+            else
+                instance->flushParameters();
+            instance->idle();
+
+            EXPECT_EQ (instance->calls().valueRescans - before >= 1, c.rescan);
+            EXPECT_EQ (instance->calls().rescansOffMainThread, 0);
+            double value = 0;
+            ASSERT_TRUE (instance->value (drive.id, value));
+            EXPECT_NEAR (value, c.held, 1.0e-6);
+        }
+    }
+}
+
+// A plug-in writes nothing on its host's standard output: not when a host asks the factory for
+// an ID it does not have, nor in an ordinary life of an instance.
+TEST_F (ClapPlugin, WritesNothingOnTheHostsStandardOutput)
+{
+    std::fflush (stdout);
+    std::FILE* capture = std::tmpfile();
+    ASSERT_NE (capture, nullptr);
+    const int saved = dup (STDOUT_FILENO);
+    ASSERT_GE (saved, 0);
+    ASSERT_GE (dup2 (fileno (capture), STDOUT_FILENO), 0);
+
+    bool unknownRefused = false;
+    {
+        claphost::Instance unknown (*module, "com.veskaudio.nothing");
+        unknownRefused = ! unknown.isReady();
+
+        auto instance = createActive ({ { "drive", 0.4 } }, 48000.0, 256);
+        if (instance != nullptr)
+        {
+            const auto state = instance->saveState();
+            instance->process (makeTestSignal (48000.0, 0.05), 256);
+            instance->loadState (state);
+            instance->loadState ({ 1, 2, 3 });
+            instance->idle();
+        }
+    }
+
+    std::cout.flush();
+    std::fflush (stdout);
+    dup2 (saved, STDOUT_FILENO);
+    close (saved);
+    std::fseek (capture, 0, SEEK_END);
+    const auto written = std::ftell (capture);
+    std::rewind (capture);
+    std::string text ((size_t) std::max (0L, written), '\0');
+    if (written > 0)
+        text.resize (std::fread (text.data(), 1, text.size(), capture));
+    std::fclose (capture);
+
+    EXPECT_TRUE (unknownRefused);
+    EXPECT_EQ (text, "");
+}
+
+//==============================================================================
+// The host's preset browser: the factory programs from inside the plug-in file and the user's
+// presets from the user presets file, found through the preset-discovery factory and loaded
+// through preset-load.
+class ClapPresets : public ClapPlugin
+{
+protected:
+    static std::vector<claphost::DiscoveredPreset> discover (std::vector<claphost::DeclaredLocation>* declared = nullptr)
+    {
+        std::vector<claphost::DiscoveredPreset> presets;
+        std::vector<claphost::DeclaredLocation> locations;
+        std::string error;
+        EXPECT_TRUE (module->discoverPresets (presets, locations, error)) << error;
+        if (declared != nullptr)
+            *declared = locations;
+        return presets;
+    }
+
+    static bool load (claphost::Instance& instance, const claphost::DiscoveredPreset& preset)
+    {
+        const auto* presetLoad = instance.extension<clap_plugin_preset_load> (CLAP_EXT_PRESET_LOAD);
+        EXPECT_NE (presetLoad, nullptr);
+        return presetLoad != nullptr
+            && presetLoad->from_location (instance.getPlugin(), preset.locationKind,
+                                          preset.location.empty() ? nullptr : preset.location.c_str(),
+                                          preset.loadKey.empty() ? nullptr : preset.loadKey.c_str());
+    }
+};
+
+TEST_F (ClapPresets, TheFactoryProgramsAreListedFromInsideThePlugInFile)
+{
+    std::vector<claphost::DeclaredLocation> declared;
+    const auto presets = discover (&declared);
+
+    std::vector<std::string> names;
+    for (const auto& preset : presets)
+    {
+        if (preset.locationKind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN)
+            continue;
+        names.push_back (preset.name);
+        EXPECT_EQ (preset.pluginIds, std::vector<std::string> { clapId }) << preset.name;
+        EXPECT_EQ (preset.flags, (uint32_t) CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT) << preset.name;
+    }
+
+    ASSERT_EQ (names.size(), pluginfacts::programNames.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ (names[i], pluginfacts::programNames[i]);
+
+    // Nothing is stored yet, so no user location is declared: a host would fail to crawl it.
+    for (const auto& location : declared)
+        EXPECT_EQ (location.kind, (uint32_t) CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN) << location.name;
+}
+
+// Each program loaded from the host's browser sounds as the same program chosen in the editor
+// (the offline renderer's --preset chooses it as the editor does), and the host is told of the
+// changed values and of the load.
+TEST_F (ClapPresets, EachFactoryProgramLoadsAsChosenInTheEditor)
+{
+    if (renderer().empty())
+        GTEST_SKIP() << "this build has no offline renderer (vesk-q84d-render)";
+
+    TemporaryFolder folder;
+    const auto input = makeTestSignal (48000.0, 0.05);
+    std::string error;
+    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
+
+    std::vector<claphost::DiscoveredPreset> programs;
+    for (const auto& preset : discover())
+        if (preset.locationKind == CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN)
+            programs.push_back (preset);
+    ASSERT_EQ (programs.size(), pluginfacts::programNames.size());
+
+    for (const auto& program : programs)
+    {
+        SCOPED_TRACE (program.name);
+        RenderRequest request;
+        request.preset = program.name;
+        request.blockLength = 256;
+        Audio fromRenderer;
+        ASSERT_TRUE (renderReference (request, folder.file ("in.wav"), folder.file ("renderer.wav"), fromRenderer, error)) << error;
+
+        // From another program, so that every value changes.
+        auto instance = create();
+        ASSERT_NE (instance, nullptr);
+        const auto& other = programs[program.loadKey == "0" ? 1 : 0];
+        ASSERT_TRUE (load (*instance, other));
+        const auto before = instance->calls();
+        ASSERT_TRUE (load (*instance, program));
+        EXPECT_GE (instance->calls().valueRescans - before.valueRescans, 1);
+        EXPECT_EQ (instance->calls().presetsLoaded - before.presetsLoaded, 1);
+        ASSERT_TRUE (instance->activate (48000.0, 256));
+        instance->idle();
+
+        const auto fromClap = instance->process (withSilenceAppended (input, fromRenderer.numFrames()), 256);
+        const auto difference = compareAudio (fromRenderer, fromClap);
+        EXPECT_TRUE (difference.identical) << difference.summary;
+    }
+}
+
+// Presets another program stores (the preset writer, an instance of the processor of its own)
+// appear in the host's browser from the user presets folder the provider declares, which the
+// host watches, and load by name; one that is gone by then fails with a message for the user
+// and changes nothing.
+TEST_F (ClapPresets, UserPresetsStoredElsewhereAppearAndLoad)
+{
+    const auto stored = runProcess ({ VESK_PRESET_WRITER, "store", "3", "Stored" }, 60.0);
+    ASSERT_TRUE (stored.succeeded()) << stored.describe();
+
+    std::vector<claphost::DeclaredLocation> declared;
+    std::vector<claphost::DiscoveredPreset> user;
+    for (const auto& preset : discover (&declared))
+        if (preset.locationKind == CLAP_PRESET_DISCOVERY_LOCATION_FILE)
+            user.push_back (preset);
+
+    const auto folder = std::find_if (declared.begin(), declared.end(), [] (const claphost::DeclaredLocation& l)
+                                      { return l.kind == CLAP_PRESET_DISCOVERY_LOCATION_FILE; });
+    ASSERT_NE (folder, declared.end());
+    EXPECT_EQ (folder->flags, (uint32_t) CLAP_PRESET_DISCOVERY_IS_USER_CONTENT);
+    EXPECT_TRUE (std::filesystem::is_directory (folder->location)) << folder->location;
+
+    ASSERT_EQ (user.size(), 3u);
+    for (size_t i = 0; i < user.size(); ++i)
+    {
+        EXPECT_EQ (user[i].name, "Stored " + std::to_string (i));
+        EXPECT_EQ (user[i].loadKey, user[i].name);
+        EXPECT_EQ (user[i].pluginIds, std::vector<std::string> { clapId });
+        EXPECT_EQ (user[i].flags, (uint32_t) CLAP_PRESET_DISCOVERY_IS_USER_CONTENT);
+        EXPECT_EQ (std::filesystem::path (user[i].location).parent_path(), std::filesystem::path (folder->location));
+    }
+
+    auto instance = createActive ({}, 48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    const auto drive = parameter (*instance, "drive");
+    const auto before = instance->calls().valueRescans;
+    ASSERT_TRUE (load (*instance, user[2]));
+    instance->idle();
+    double value = 0;
+    ASSERT_TRUE (instance->value (drive.id, value));
+    EXPECT_NEAR (value, 0.003, 1.0e-6) << "the writer stores drive (i + 1) / 1000";
+    EXPECT_GE (instance->calls().valueRescans - before, 1);
+
+    auto gone = user[0];
+    gone.loadKey = "Deleted meanwhile";
+    EXPECT_FALSE (load (*instance, gone));
+    EXPECT_EQ (instance->calls().presetLoadErrors.size(), 1u);
+    ASSERT_TRUE (instance->value (drive.id, value));
+    EXPECT_NEAR (value, 0.003, 1.0e-6);
+
+    auto noProgram = user[0];
+    noProgram.locationKind = CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN;
+    noProgram.location.clear();
+    noProgram.loadKey = "33";
+    EXPECT_FALSE (load (*instance, noProgram));
 }
 
 // CLAP lets a host load a state on the main thread while its audio thread processes. A state
