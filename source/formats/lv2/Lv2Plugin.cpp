@@ -264,8 +264,9 @@ LV2_State_Status Lv2PluginInstance::restore (LV2_State_Retrieve_Function retriev
     if (! block.fromBase64Encoding (juce::String::fromUTF8 (text, (int) strnlen (text, size))))
         return LV2_STATE_ERR_UNKNOWN;
 
-    processor->setStateInformation (block.getData(), (int) block.getSize());
-    return LV2_STATE_SUCCESS;
+    // A block the plug-in's reader refuses changes nothing, and the host hears that it failed.
+    return processor->restoreState (block.getData(), (int) block.getSize()) ? LV2_STATE_SUCCESS
+                                                                            : LV2_STATE_ERR_UNKNOWN;
 }
 
 //==============================================================================

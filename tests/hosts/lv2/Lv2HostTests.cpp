@@ -810,6 +810,44 @@ TEST_F (Lv2FirstReleaseFiles, AUserPresetAppliesTheSavedSound)
     lilv_state_free (state);
 }
 
+// A state whose block the plug-in's reader refuses (damaged, another plug-in's) changes
+// nothing: the instance sounds as before.
+TEST_F (Lv2FirstReleaseFiles, ARefusedStateChangesNothing)
+{
+    TemporaryFolder folder;
+    {
+        std::ofstream out (folder.file ("state.ttl"));
+        out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+               "<urn:vesk:damaged> a pset:Preset ; lv2:appliesTo <" << pluginfacts::lv2Uri << "> ;\n"
+               "    state:state [ <" << pluginfacts::lv2Uri << ":StateString> \"12.garbage-not-a-state\" ] .\n";
+    }
+    auto& urids = bundle->getUrids();
+    LilvNode* subject = lilv_new_uri (bundle->getWorld(), "urn:vesk:damaged");
+    LilvState* damaged = lilv_state_new_from_file (bundle->getWorld(), urids.mapFeatureData(), subject,
+                                                   folder.file ("state.ttl").c_str());
+    lilv_node_free (subject);
+    ASSERT_NE (damaged, nullptr);
+
+    auto instance = instantiate();
+    auto reference = instantiate();
+    ASSERT_TRUE (instance != nullptr && reference != nullptr);
+    for (auto* each : { instance.get(), reference.get() })
+    {
+        each->setParameter ("drive", 0.6f);
+        each->setParameter ("oversampling", 1.0f);
+        runOneBlock (*each);
+    }
+    instance->restoreState (damaged);
+    lilv_state_free (damaged);
+
+    const auto input = makeTestSignal (sampleRate, 0.3);
+    const auto difference = compareAudio (reference->process (input, 512), instance->process (input, 512));
+    EXPECT_TRUE (difference.identical) << difference.summary;
+    EXPECT_EQ (instance->latency(), (float) pluginfacts::latencySamples[1]);
+}
+
 //==============================================================================
 // Debian's lv2apply drives control ports only: it renders through the bundle exactly as the
 // offline renderer does.
