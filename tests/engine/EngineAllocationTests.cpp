@@ -4,12 +4,21 @@
 
 #include "EngineTestSupport.h"
 
+#if VESK_TESTS_LV2_ENTRY
+    #include "formats/lv2/Lv2Ports.h"
+
+    #include <lv2/core/lv2.h>
+    #include <lv2/urid/urid.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string>
 #include <new>
 
 namespace
@@ -214,3 +223,87 @@ TEST (EngineAllocation, badParameterValuesAllocateNothing)
         }
     }
 }
+
+#if VESK_TESTS_LV2_ENTRY
+// The LV2 entry as a host drives it: every parameter port moved between blocks (the factor
+// through all five choices), the host's bypass and offline flag switched, blocks longer than
+// the host's stated maximum cut into pieces. Its run allocates nothing.
+TEST (EngineAllocation, theLv2EntryAllocatesNothingWhileAHostMovesEveryPort)
+{
+    struct UridMap
+    {
+        std::map<std::string, LV2_URID> ids;
+        static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+        {
+            auto& ids = static_cast<UridMap*> (handle)->ids;
+            return ids.emplace (uri, static_cast<LV2_URID> (ids.size() + 1)).first->second;
+        }
+    } urids;
+    LV2_URID_Map map { &urids, &UridMap::map };
+    const LV2_Feature mapFeature { LV2_URID__map, &map };
+    const LV2_Feature* const features[] = { &mapFeature, nullptr };
+
+    const auto* descriptor = lv2_descriptor (0);
+    ASSERT_NE (descriptor, nullptr);
+    auto* handle = descriptor->instantiate (descriptor, 48000.0, "", features);
+    ASSERT_NE (handle, nullptr);
+
+    constexpr uint32_t longBlock = 6000; // beyond the 4096 assumed without the host's options
+    std::vector<std::vector<float>> inputs (2, noise ((int) longBlock, 0.8f, 31)), outputs (2, std::vector<float> (longBlock));
+    std::array<float, numParameters> parameters {};
+    for (const auto& row : parameterTable)
+        parameters[positionOf (row.index)] = lv2ports::portValueFromPlain (row.index, row.defaultValue);
+    float enabled = 1.0f, freeWheeling = 0.0f, latency = -1.0f;
+    std::array<float, lv2ports::meters.size()> meters {};
+
+    for (uint32_t channel = 0; channel < 2; ++channel)
+    {
+        descriptor->connect_port (handle, lv2ports::firstAudioInput + channel, inputs[channel].data());
+        descriptor->connect_port (handle, lv2ports::firstAudioOutput + channel, outputs[channel].data());
+    }
+    for (const auto& row : parameterTable)
+        descriptor->connect_port (handle, lv2ports::parameterPort (row.index), &parameters[positionOf (row.index)]);
+    descriptor->connect_port (handle, lv2ports::enabled, &enabled);
+    descriptor->connect_port (handle, lv2ports::freeWheeling, &freeWheeling);
+    descriptor->connect_port (handle, lv2ports::latency, &latency);
+    for (const auto& meter : lv2ports::meters)
+        descriptor->connect_port (handle, lv2ports::meterPort (meter.meter), &meters[(size_t) meter.meter]);
+
+    descriptor->activate (handle);
+    descriptor->run (handle, 256);
+    EXPECT_EQ (latency, 6.0f);
+
+    const auto runWatched = [&] (uint32_t frames)
+    {
+        AllocationWatch watch;
+        descriptor->run (handle, frames);
+        return watch.count();
+    };
+
+    for (const int choice : { 4, 0, 3, 1, 2 })
+    {
+        parameters[positionOf (ParameterIndex::oversampling)] = static_cast<float> (choice);
+        EXPECT_EQ (runWatched (256), 0) << "switch to choice " << choice;
+        EXPECT_EQ (latency, (float) (choice == 0 ? 0 : choice == 1 ? 4 : 6));
+    }
+    for (const auto& row : parameterTable)
+    {
+        if (row.index == ParameterIndex::oversampling)
+            continue;
+        parameters[positionOf (row.index)] = lv2ports::portValueFromPlain (row.index, row.minimum + 0.3f * (row.maximum - row.minimum));
+        EXPECT_EQ (runWatched (300), 0) << row.id;
+    }
+    parameters[positionOf (ParameterIndex::drive)] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (runWatched (64), 0) << "a port holding NaN";
+    enabled = 0.0f;
+    EXPECT_EQ (runWatched (256), 0) << "the host's bypass";
+    enabled = 1.0f;
+    freeWheeling = 1.0f;
+    EXPECT_EQ (runWatched (longBlock), 0) << "an offline block longer than the prepared one";
+    freeWheeling = 0.0f;
+    EXPECT_EQ (runWatched (256), 0);
+
+    descriptor->deactivate (handle);
+    descriptor->cleanup (handle);
+}
+#endif
