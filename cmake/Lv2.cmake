@@ -22,6 +22,7 @@ vesk_enable_warnings(vesk-lv2-description)
 
 add_library(VeskQ84D_LV2 MODULE
     "${CMAKE_SOURCE_DIR}/source/formats/lv2/Lv2Plugin.cpp"
+    "${CMAKE_SOURCE_DIR}/source/formats/lv2/Lv2EditorPorts.cpp"
     "${CMAKE_SOURCE_DIR}/source/formats/lv2/Lv2Ui.cpp")
 target_link_libraries(VeskQ84D_LV2 PRIVATE VeskQ84D PkgConfig::VESK_LV2_HEADERS)
 target_compile_definitions(VeskQ84D_LV2 PRIVATE VESK_LV2_URI="${VESK_LV2_URI}")

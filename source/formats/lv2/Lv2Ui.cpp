@@ -1,14 +1,12 @@
 // The editor as the LV2 plug-in's X11 UI.
 //
 // The editor is built on the processor (meters, presets, the remembered size), which the UI
-// reaches through instance-access; everything a host should know goes through the ports: an
-// edit in the editor, or a program chosen there, is written to the parameter ports
-// (write_function), with ui:touch around a drag where the host offers it, so hosts record
-// automation from the plug-in's own knobs; a port the host changes reaches the editor through
-// port_event. The framework's messages are dispatched from the host's idle calls, on the
+// reaches through instance-access; everything a host should know goes through the ports
+// (Lv2EditorPorts). The framework's messages are dispatched from the host's idle calls, on the
 // host's UI thread: no thread of the framework's runs for the UI.
 
 #include "formats/lv2/Lv2Plugin.h"
+#include "formats/lv2/Lv2EditorPorts.h"
 #include "formats/lv2/Lv2Features.h"
 
 #include <lv2/atom/atom.h>
@@ -57,8 +55,7 @@ void dispatchPendingMessages()
 }
 
 class Lv2EditorWindow final : private juce::Component,
-                              private juce::ComponentListener,
-                              private juce::AudioProcessorParameter::Listener
+                              private juce::ComponentListener
 {
 public:
     struct Host
@@ -72,15 +69,19 @@ public:
     };
 
     Lv2EditorWindow (Lv2PluginInstance& instance, const Host& hostIn, LV2UI_Widget* widget)
-        : processor (instance.getProcessor()), host (hostIn)
+        : processor (instance.getProcessor()), host (hostIn),
+          ports (processor,
+                 [this] (uint32_t port, float value) { host.write (host.controller, port, sizeof (float), 0, &value); },
+                 [this] (uint32_t port, bool grabbed)
+                 {
+                     if (host.touch != nullptr)
+                         host.touch->touch (host.touch->handle, port, grabbed);
+                 })
     {
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         editor.reset (processor.createEditorIfNeeded());
         if (editor == nullptr)
             return;
-
-        for (auto* parameter : processor.getParameters())
-            parameter->addListener (this);
 
         const auto bounds = sizeToContainEditor();
         setSize (bounds.getWidth(), bounds.getHeight());
@@ -99,9 +100,6 @@ public:
 
     ~Lv2EditorWindow() override
     {
-        for (auto* parameter : processor.getParameters())
-            parameter->removeListener (this);
-
         if (editor != nullptr)
         {
             editor->removeComponentListener (this);
@@ -112,33 +110,14 @@ public:
 
     bool hasEditor() const { return editor != nullptr; }
 
-    // A port the host changed: the parameter follows at once, so the editor shows it even
-    // when the host is not running the plug-in; the block applies the same value later.
     void portEvent (uint32_t port, uint32_t size, uint32_t format, const void* buffer)
     {
-        if (format != 0 || size != sizeof (float) || buffer == nullptr
-            || port < lv2ports::firstParameter || port >= lv2ports::firstParameter + numParameters)
+        if (format != 0 || size != sizeof (float) || buffer == nullptr)
             return;
 
-        float portValue = 0.0f;
-        std::memcpy (&portValue, buffer, sizeof portValue);
-        if (! std::isfinite (portValue))
-            return;
-
-        const auto index = static_cast<ParameterIndex> (port - lv2ports::firstParameter);
-        const auto& row = describe (index);
-        auto* parameter = processor.getParameters()[(int) positionOf (index)];
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            return;
-
-        const auto plain = juce::jlimit (row.minimum, row.maximum, lv2ports::plainValueFromPort (index, portValue));
-        const auto normalised = ranged->convertTo0to1 (plain);
-        if (normalised == ranged->getValue())
-            return;
-
-        const juce::ScopedValueSetter<bool> fromHost (applyingHostValue, true);
-        ranged->setValueNotifyingHost (normalised);
+        float value = 0.0f;
+        std::memcpy (&value, buffer, sizeof value);
+        ports.portEvent (port, value);
     }
 
     int hostResized (int width, int height)
@@ -149,32 +128,6 @@ public:
     }
 
 private:
-    void parameterValueChanged (int parameterIndex, float normalised) override
-    {
-        // Changes the block applies from the ports come on the audio thread and are the host's
-        // own; only the editor's (and a preset's) are written back.
-        if (applyingHostValue || ! juce::MessageManager::existsAndIsCurrentThread()
-            || ! juce::isPositiveAndBelow (parameterIndex, numParameters))
-            return;
-
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[parameterIndex]);
-        if (ranged == nullptr)
-            return;
-
-        const auto index = static_cast<ParameterIndex> (parameterIndex);
-        const float portValue = lv2ports::portValueFromPlain (index, ranged->convertFrom0to1 (normalised));
-        host.write (host.controller, lv2ports::parameterPort (index), sizeof (float), 0, &portValue);
-    }
-
-    void parameterGestureChanged (int parameterIndex, bool starting) override
-    {
-        if (host.touch == nullptr || ! juce::MessageManager::existsAndIsCurrentThread()
-            || ! juce::isPositiveAndBelow (parameterIndex, numParameters))
-            return;
-
-        host.touch->touch (host.touch->handle, lv2ports::parameterPort (static_cast<ParameterIndex> (parameterIndex)), starting);
-    }
-
     void resized() override
     {
         const juce::ScopedValueSetter<bool> fromHost (hostRequestedResize, true);
@@ -215,9 +168,9 @@ private:
 
     VeskSchematicPluginAudioProcessor& processor;
     Host host;
+    Lv2EditorPorts ports;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     bool hostRequestedResize = false;
-    bool applyingHostValue = false;
 };
 
 Lv2EditorWindow& windowOf (LV2UI_Handle handle) { return *static_cast<Lv2EditorWindow*> (handle); }
