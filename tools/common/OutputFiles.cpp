@@ -305,31 +305,71 @@ juce::Result OutputFiles::publish (std::vector<Output*> selected)
     struct Step
     {
         Output* output;
-        Temporary backup; // a second name for the file it replaces, to put it back
+        juce::File backup; // the file it replaces, under a second name, to put it back
+        int backupEntry = -1; // a link's entry, removed on an interrupt; a moved file has none
     };
     std::vector<Step> done;
     auto result = juce::Result::ok();
+
+    // Puts the replaced file back under its own name, or removes a file that replaced none.
+    const auto undo = [] (Step& step)
+    {
+        const auto target = step.output->identity.resolved.getFullPathName();
+        if (step.backup == juce::File())
+            ::unlink (target.toRawUTF8());
+        else if (::rename (step.backup.getFullPathName().toRawUTF8(), target.toRawUTF8()) != 0)
+            return juce::String ("; the earlier file is kept as " + quoted (step.backup) + " (" + errorText (errno) + ")");
+        interrupts::forget (step.backupEntry);
+        return juce::String();
+    };
 
     const auto published = interrupts::whileHoldingInterrupts ([&]
     {
         for (auto* output : selected)
         {
             const auto target = output->identity.resolved.getFullPathName();
-            Step step { output, {} };
+            Step step { output, {}, -1 };
 
-            // A hard link keeps the old file reachable until every output is in place. Drives
-            // without links (FAT) go without.
-            if (output->identity.resolved.existsAsFile() && createTemporaryBeside (output->identity.resolved, step.backup).wasOk())
+            // The old file stays reachable under a second name until every output is in place:
+            // a hard link where the drive makes one; on drives without links (FAT, exFAT) the
+            // file itself is moved aside under that name, and the new one goes in right after.
+            if (output->identity.resolved.existsAsFile())
             {
-                ::unlink (step.backup.file.getFullPathName().toRawUTF8());
-                if (::link (target.toRawUTF8(), step.backup.file.getFullPathName().toRawUTF8()) != 0)
-                    removeTemporary (step.backup.file, step.backup.entry);
+                Temporary backup;
+                if (auto created = createTemporaryBeside (output->identity.resolved, backup); created.failed())
+                {
+                    result = created;
+                    break;
+                }
+                const auto backupPath = backup.file.getFullPathName();
+                ::unlink (backupPath.toRawUTF8());
+                if (::link (target.toRawUTF8(), backupPath.toRawUTF8()) == 0)
+                {
+                    step.backupEntry = backup.entry;
+                }
+                else
+                {
+                    // From here on the user's file lives under the hidden name: an interrupt
+                    // must not remove it, and the rollback below puts it back.
+                    interrupts::forget (backup.entry);
+                    if (::rename (target.toRawUTF8(), backupPath.toRawUTF8()) != 0)
+                    {
+                        result = juce::Result::fail ("cannot replace " + quoted (output->declared) + ": the earlier file cannot be"
+                                                     " kept aside until the end (" + errorText (errno) + ")");
+                        break;
+                    }
+                }
+                step.backup = backup.file;
             }
 
             if (::rename (output->temporary.getFullPathName().toRawUTF8(), target.toRawUTF8()) != 0)
             {
-                result = juce::Result::fail ("cannot replace " + quoted (output->declared) + ": " + errorText (errno));
-                removeTemporary (step.backup.file, step.backup.entry);
+                auto message = "cannot replace " + quoted (output->declared) + ": " + errorText (errno);
+                if (step.backupEntry >= 0)
+                    removeTemporary (step.backup, step.backupEntry);
+                else if (step.backup != juce::File())
+                    message << undo (step);
+                result = juce::Result::fail (message);
                 break;
             }
             done.push_back (step);
@@ -337,28 +377,24 @@ juce::Result OutputFiles::publish (std::vector<Output*> selected)
 
         if (result.failed())
         {
+            juce::String notPutBack;
             for (auto it = done.rbegin(); it != done.rend(); ++it)
             {
-                const auto target = it->output->identity.resolved.getFullPathName();
-                if (it->backup.entry >= 0)
-                {
-                    ::rename (it->backup.file.getFullPathName().toRawUTF8(), target.toRawUTF8());
-                    interrupts::forget (it->backup.entry);
-                }
-                else
-                {
-                    ::unlink (target.toRawUTF8());
-                }
+                notPutBack << undo (*it);
                 interrupts::forget (it->output->temporaryEntry);
                 it->output->temporaryEntry = -1;
             }
+            if (notPutBack.isNotEmpty())
+                result = juce::Result::fail (result.getErrorMessage() + notPutBack);
             return;
         }
 
         juce::Array<juce::File> touchedFolders;
         for (auto& step : done)
         {
-            removeTemporary (step.backup.file, step.backup.entry);
+            if (step.backup != juce::File())
+                ::unlink (step.backup.getFullPathName().toRawUTF8());
+            interrupts::forget (step.backupEntry);
             interrupts::forget (step.output->temporaryEntry);
             step.output->temporaryEntry = -1;
             touchedFolders.addIfNotAlreadyThere (step.output->identity.resolved.getParentDirectory());
