@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include "InterruptCleanup.h"
+#include "persistence/DurableFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,63 +66,51 @@ namespace
         entry = -1;
     }
 
-    // A file stream that remembers the first failure, also one that only shows when the last
-    // buffer is written as the stream closes, and flushes the data to disk (the framework's
-    // flush syncs) so that a power cut after the rename cannot leave an empty file.
+    // The durable library's stream, made to report its outcome also when a writer that took
+    // it deletes it: the data reaches the disk, and the file is closed, when the stream goes.
     class CheckedFileStream : public juce::OutputStream
     {
     public:
         CheckedFileStream (const juce::File& file, std::shared_ptr<juce::Result> result)
             : stream (file), outcome (std::move (result))
         {
-            if (! stream.openedOk())
-                *outcome = stream.getStatus();
+            note (stream.getStatus());
         }
 
-        ~CheckedFileStream() override
-        {
-            stream.flush();
-            note();
-        }
+        ~CheckedFileStream() override { note (stream.finish()); }
 
         void flush() override
         {
             stream.flush();
-            note();
+            note (stream.getStatus());
         }
 
         bool write (const void* data, size_t size) override
         {
             const bool written = stream.write (data, size);
-            note();
-            if (! written && outcome->wasOk())
-                *outcome = juce::Result::fail ("the disk refused the data");
+            note (stream.getStatus());
             return written;
         }
 
-        bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+        bool setPosition (juce::int64 position) override
+        {
+            const bool moved = stream.setPosition (position);
+            note (stream.getStatus());
+            return moved;
+        }
+
         juce::int64 getPosition() override { return stream.getPosition(); }
 
     private:
-        void note()
+        void note (const juce::Result& status)
         {
-            if (stream.getStatus().failed() && outcome->wasOk())
-                *outcome = stream.getStatus();
+            if (status.failed() && outcome->wasOk())
+                *outcome = status;
         }
 
-        juce::FileOutputStream stream;
+        durableFile::TemporaryFileStream stream;
         std::shared_ptr<juce::Result> outcome;
     };
-
-    void flushFolder (const juce::File& folder)
-    {
-        const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0)
-        {
-            ::fsync (descriptor);
-            ::close (descriptor);
-        }
-    }
 } // namespace
 
 bool isTemporaryFileName (const juce::String& name)
@@ -263,9 +252,8 @@ juce::Result OutputFiles::write (const juce::File& target, const ContentWriter& 
         result = *outcome;
 
     // The published file keeps the permissions of the one it replaces.
-    struct stat info {};
-    if (result.wasOk() && ::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0)
-        ::chmod (temporary.file.getFullPathName().toRawUTF8(), info.st_mode & 07777);
+    if (result.wasOk())
+        result = durableFile::keepPermissions (temporary.file, resolved);
 
     if (result.failed())
     {
@@ -399,8 +387,11 @@ juce::Result OutputFiles::publish (std::vector<Output*> selected)
             step.output->temporaryEntry = -1;
             touchedFolders.addIfNotAlreadyThere (step.output->identity.resolved.getParentDirectory());
         }
+        // The renames themselves survive a power cut. The files are in place by now, so a
+        // failure here can only be told.
         for (const auto& folder : touchedFolders)
-            flushFolder (folder); // the renames themselves survive a power cut
+            if (auto flushed = durableFile::flushFolder (folder); flushed.failed() && result.wasOk())
+                result = juce::Result::fail ("the outputs are in place, but " + flushed.getErrorMessage());
     });
 
     if (! published)
