@@ -32,7 +32,8 @@ namespace
     juce::Result createTemporaryBeside (const juce::File& target, Temporary& temporary)
     {
         thread_local std::mt19937 random { std::random_device {}() };
-        const auto stem = "." + target.getFileName().substring (0, 200) + ".";
+        // The hidden name adds 23 bytes to the target's (a dot, a dot, eight digits, the suffix).
+        const auto stem = "." + shortenedToBytes (target.getFileName(), longestFileNameBytes - 23) + ".";
         for (int attempt = 0; attempt < 64; ++attempt)
         {
             const auto candidate = target.getSiblingFile (stem + juce::String::toHexString ((int) random()).paddedLeft ('0', 8) + temporarySuffix);
@@ -113,6 +114,20 @@ namespace
     };
 } // namespace
 
+juce::String shortenedToBytes (const juce::String& text, size_t maxBytes)
+{
+    size_t bytes = 0;
+    auto end = text.getCharPointer();
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+        if (bytes > maxBytes)
+            break;
+        end = p;
+    }
+    return juce::String (text.getCharPointer(), end);
+}
+
 bool isTemporaryFileName (const juce::String& name)
 {
     return name.startsWithChar ('.') && name.endsWith (temporarySuffix);
@@ -186,6 +201,14 @@ juce::Result OutputFiles::check (const InputReplacement& replacement)
 
         if (! folder.isDirectory())
             return juce::Result::fail ("cannot write " + name + ": the folder " + quoted (folder) + " does not exist");
+
+        const auto nameBytes = target.getFileName().getNumBytesAsUTF8();
+        const auto folderLimit = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        const auto limit = folderLimit > 0 ? std::min ((size_t) folderLimit, longestFileNameBytes) : longestFileNameBytes;
+        if (nameBytes > limit)
+            return juce::Result::fail ("cannot write " + name + ": its name is " + juce::String ((juce::int64) nameBytes)
+                                       + " bytes long in UTF-8, and a file name in " + quoted (folder) + " holds at most "
+                                       + juce::String ((juce::int64) limit) + " bytes; choose a shorter name");
         if (target.isDirectory())
             return juce::Result::fail ("cannot write " + name + ": it is a folder");
 
