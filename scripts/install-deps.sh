@@ -37,6 +37,9 @@ packages=(
     python3 python3-numpy python3-pil fonts-dejavu-core
     # the test that watches preset and size files reach the disk before they replace the old ones
     strace
+    # a FAT drive for the tools' output files: an image made by mkfs.vfat, mounted through the
+    # kernel or, where it has no vfat, through FUSE
+    dosfstools fusefat
 )
 
 missing=()

@@ -9,6 +9,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
 
 bash "$root/scripts/install-deps.sh"
+# pluginval, the validator the suite runs on the VST3 and LV2: built once per machine from
+# ../shared/pluginval/ (about seven minutes), then reused.
+if ! command -v pluginval >/dev/null && [ -f "$root/../shared/pluginval/build-pluginval.sh" ]; then
+    bash "$root/../shared/pluginval/build-pluginval.sh"
+fi
 bash "$root/scripts/build.sh"
 
 status=0

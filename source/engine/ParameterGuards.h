@@ -62,7 +62,7 @@ private:
 // The normalised side, which no range sees whole: the framework limits a normalised infinity to
 // 0..1 before its range converts it (so it would land on an end of the range), and a switch
 // stores any normalised number as it comes. This listener puts the last good value back when a
-// host sends one that is not finite, and limits a switch to 0..1. The framework calls a
+// host sends one that is not finite, and sets a switch to exactly 0 or 1. The framework calls a
 // parameter's listeners newest first, so one made after the parameter tree runs before the tree
 // reads the change: the tree's plain values never see the bad one. The corrected value is then
 // announced like any change (the format wrappers do not echo a host's own change back to it),

@@ -40,7 +40,7 @@ bool writeSizeFile (const juce::File& sizeFile, int width, int height)
     if (! durableFile::createFolder (sizeFile.getParentDirectory()))
         return false;
 
-    return durableFile::replaceWithText (sizeFile, sizeFileText (clampWidth (width), clampHeight (height)));
+    return durableFile::replaceWithText (sizeFile, sizeFileText (clampWidth (width), clampHeight (height))).wasOk();
 }
 } // namespace editorSize
 

@@ -250,7 +250,7 @@ bool writePresetsFile (const juce::File& folder, const std::vector<UserPreset>& 
     if (! durableFile::createFolder (folder))
         return false;
 
-    return durableFile::replaceWithText (presetsFileIn (folder), documentFromPresets (presets, previous).toString());
+    return durableFile::replaceWithText (presetsFileIn (folder), documentFromPresets (presets, previous).toString()).wasOk();
 }
 
 juce::Result lockFailure (ScopedFileLock::Outcome outcome, const juce::File& folder)

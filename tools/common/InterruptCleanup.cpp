@@ -126,12 +126,20 @@ bool whileHoldingInterrupts (const std::function<void()>& publish)
     if (! phase.compare_exchange_strong (expected, publishing))
         return false;
 
-    publish();
+    // However publishing ends, also by an exception, interrupts work again afterwards and one
+    // that came meanwhile takes effect: otherwise every later Ctrl-C would be held back for good.
+    struct Resume
+    {
+        ~Resume()
+        {
+            phase.store (running);
+            if (const auto signalNumber = deferredSignal.exchange (0); signalNumber != 0)
+                if (int expected = running; phase.compare_exchange_strong (expected, ending))
+                    endWith (signalNumber);
+        }
+    } const resume;
 
-    phase.store (running);
-    if (const auto signalNumber = deferredSignal.exchange (0); signalNumber != 0)
-        if (expected = running; phase.compare_exchange_strong (expected, ending))
-            endWith (signalNumber);
+    publish();
     return true;
 }
 } // namespace tools::interrupts

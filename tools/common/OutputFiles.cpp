@@ -1,6 +1,7 @@
 #include "OutputFiles.h"
 
 #include "InterruptCleanup.h"
+#include "persistence/DurableFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +32,8 @@ namespace
     juce::Result createTemporaryBeside (const juce::File& target, Temporary& temporary)
     {
         thread_local std::mt19937 random { std::random_device {}() };
-        const auto stem = "." + target.getFileName().substring (0, 200) + ".";
+        // The hidden name adds 23 bytes to the target's (a dot, a dot, eight digits, the suffix).
+        const auto stem = "." + shortenedToBytes (target.getFileName(), longestFileNameBytes - 23) + ".";
         for (int attempt = 0; attempt < 64; ++attempt)
         {
             const auto candidate = target.getSiblingFile (stem + juce::String::toHexString ((int) random()).paddedLeft ('0', 8) + temporarySuffix);
@@ -65,64 +67,66 @@ namespace
         entry = -1;
     }
 
-    // A file stream that remembers the first failure, also one that only shows when the last
-    // buffer is written as the stream closes, and flushes the data to disk (the framework's
-    // flush syncs) so that a power cut after the rename cannot leave an empty file.
+    // The durable library's stream, made to report its outcome also when a writer that took
+    // it deletes it: the data reaches the disk, and the file is closed, when the stream goes.
     class CheckedFileStream : public juce::OutputStream
     {
     public:
         CheckedFileStream (const juce::File& file, std::shared_ptr<juce::Result> result)
             : stream (file), outcome (std::move (result))
         {
-            if (! stream.openedOk())
-                *outcome = stream.getStatus();
+            note (stream.getStatus());
         }
 
-        ~CheckedFileStream() override
-        {
-            stream.flush();
-            note();
-        }
+        ~CheckedFileStream() override { note (stream.finish()); }
 
         void flush() override
         {
             stream.flush();
-            note();
+            note (stream.getStatus());
         }
 
         bool write (const void* data, size_t size) override
         {
             const bool written = stream.write (data, size);
-            note();
-            if (! written && outcome->wasOk())
-                *outcome = juce::Result::fail ("the disk refused the data");
+            note (stream.getStatus());
             return written;
         }
 
-        bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+        bool setPosition (juce::int64 position) override
+        {
+            const bool moved = stream.setPosition (position);
+            note (stream.getStatus());
+            return moved;
+        }
+
         juce::int64 getPosition() override { return stream.getPosition(); }
 
     private:
-        void note()
+        void note (const juce::Result& status)
         {
-            if (stream.getStatus().failed() && outcome->wasOk())
-                *outcome = stream.getStatus();
+            if (status.failed() && outcome->wasOk())
+                *outcome = status;
         }
 
-        juce::FileOutputStream stream;
+        durableFile::TemporaryFileStream stream;
         std::shared_ptr<juce::Result> outcome;
     };
-
-    void flushFolder (const juce::File& folder)
-    {
-        const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor >= 0)
-        {
-            ::fsync (descriptor);
-            ::close (descriptor);
-        }
-    }
 } // namespace
+
+juce::String shortenedToBytes (const juce::String& text, size_t maxBytes)
+{
+    size_t bytes = 0;
+    auto end = text.getCharPointer();
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (p.getAndAdvance());
+        if (bytes > maxBytes)
+            break;
+        end = p;
+    }
+    return juce::String (text.getCharPointer(), end);
+}
 
 bool isTemporaryFileName (const juce::String& name)
 {
@@ -197,6 +201,14 @@ juce::Result OutputFiles::check (const InputReplacement& replacement)
 
         if (! folder.isDirectory())
             return juce::Result::fail ("cannot write " + name + ": the folder " + quoted (folder) + " does not exist");
+
+        const auto nameBytes = target.getFileName().getNumBytesAsUTF8();
+        const auto folderLimit = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        const auto limit = folderLimit > 0 ? std::min ((size_t) folderLimit, longestFileNameBytes) : longestFileNameBytes;
+        if (nameBytes > limit)
+            return juce::Result::fail ("cannot write " + name + ": its name is " + juce::String ((juce::int64) nameBytes)
+                                       + " bytes long in UTF-8, and a file name in " + quoted (folder) + " holds at most "
+                                       + juce::String ((juce::int64) limit) + " bytes; choose a shorter name");
         if (target.isDirectory())
             return juce::Result::fail ("cannot write " + name + ": it is a folder");
 
@@ -263,9 +275,8 @@ juce::Result OutputFiles::write (const juce::File& target, const ContentWriter& 
         result = *outcome;
 
     // The published file keeps the permissions of the one it replaces.
-    struct stat info {};
-    if (result.wasOk() && ::stat (resolved.getFullPathName().toRawUTF8(), &info) == 0)
-        ::chmod (temporary.file.getFullPathName().toRawUTF8(), info.st_mode & 07777);
+    if (result.wasOk())
+        result = durableFile::keepPermissions (temporary.file, resolved);
 
     if (result.failed())
     {
@@ -305,31 +316,71 @@ juce::Result OutputFiles::publish (std::vector<Output*> selected)
     struct Step
     {
         Output* output;
-        Temporary backup; // a second name for the file it replaces, to put it back
+        juce::File backup; // the file it replaces, under a second name, to put it back
+        int backupEntry = -1; // a link's entry, removed on an interrupt; a moved file has none
     };
     std::vector<Step> done;
     auto result = juce::Result::ok();
+
+    // Puts the replaced file back under its own name, or removes a file that replaced none.
+    const auto undo = [] (Step& step)
+    {
+        const auto target = step.output->identity.resolved.getFullPathName();
+        if (step.backup == juce::File())
+            ::unlink (target.toRawUTF8());
+        else if (::rename (step.backup.getFullPathName().toRawUTF8(), target.toRawUTF8()) != 0)
+            return juce::String ("; the earlier file is kept as " + quoted (step.backup) + " (" + errorText (errno) + ")");
+        interrupts::forget (step.backupEntry);
+        return juce::String();
+    };
 
     const auto published = interrupts::whileHoldingInterrupts ([&]
     {
         for (auto* output : selected)
         {
             const auto target = output->identity.resolved.getFullPathName();
-            Step step { output, {} };
+            Step step { output, {}, -1 };
 
-            // A hard link keeps the old file reachable until every output is in place. Drives
-            // without links (FAT) go without.
-            if (output->identity.resolved.existsAsFile() && createTemporaryBeside (output->identity.resolved, step.backup).wasOk())
+            // The old file stays reachable under a second name until every output is in place:
+            // a hard link where the drive makes one; on drives without links (FAT, exFAT) the
+            // file itself is moved aside under that name, and the new one goes in right after.
+            if (output->identity.resolved.existsAsFile())
             {
-                ::unlink (step.backup.file.getFullPathName().toRawUTF8());
-                if (::link (target.toRawUTF8(), step.backup.file.getFullPathName().toRawUTF8()) != 0)
-                    removeTemporary (step.backup.file, step.backup.entry);
+                Temporary backup;
+                if (auto created = createTemporaryBeside (output->identity.resolved, backup); created.failed())
+                {
+                    result = created;
+                    break;
+                }
+                const auto backupPath = backup.file.getFullPathName();
+                ::unlink (backupPath.toRawUTF8());
+                if (::link (target.toRawUTF8(), backupPath.toRawUTF8()) == 0)
+                {
+                    step.backupEntry = backup.entry;
+                }
+                else
+                {
+                    // From here on the user's file lives under the hidden name: an interrupt
+                    // must not remove it, and the rollback below puts it back.
+                    interrupts::forget (backup.entry);
+                    if (::rename (target.toRawUTF8(), backupPath.toRawUTF8()) != 0)
+                    {
+                        result = juce::Result::fail ("cannot replace " + quoted (output->declared) + ": the earlier file cannot be"
+                                                     " kept aside until the end (" + errorText (errno) + ")");
+                        break;
+                    }
+                }
+                step.backup = backup.file;
             }
 
             if (::rename (output->temporary.getFullPathName().toRawUTF8(), target.toRawUTF8()) != 0)
             {
-                result = juce::Result::fail ("cannot replace " + quoted (output->declared) + ": " + errorText (errno));
-                removeTemporary (step.backup.file, step.backup.entry);
+                auto message = "cannot replace " + quoted (output->declared) + ": " + errorText (errno);
+                if (step.backupEntry >= 0)
+                    removeTemporary (step.backup, step.backupEntry);
+                else if (step.backup != juce::File())
+                    message << undo (step);
+                result = juce::Result::fail (message);
                 break;
             }
             done.push_back (step);
@@ -337,34 +388,33 @@ juce::Result OutputFiles::publish (std::vector<Output*> selected)
 
         if (result.failed())
         {
+            juce::String notPutBack;
             for (auto it = done.rbegin(); it != done.rend(); ++it)
             {
-                const auto target = it->output->identity.resolved.getFullPathName();
-                if (it->backup.entry >= 0)
-                {
-                    ::rename (it->backup.file.getFullPathName().toRawUTF8(), target.toRawUTF8());
-                    interrupts::forget (it->backup.entry);
-                }
-                else
-                {
-                    ::unlink (target.toRawUTF8());
-                }
+                notPutBack << undo (*it);
                 interrupts::forget (it->output->temporaryEntry);
                 it->output->temporaryEntry = -1;
             }
+            if (notPutBack.isNotEmpty())
+                result = juce::Result::fail (result.getErrorMessage() + notPutBack);
             return;
         }
 
         juce::Array<juce::File> touchedFolders;
         for (auto& step : done)
         {
-            removeTemporary (step.backup.file, step.backup.entry);
+            if (step.backup != juce::File())
+                ::unlink (step.backup.getFullPathName().toRawUTF8());
+            interrupts::forget (step.backupEntry);
             interrupts::forget (step.output->temporaryEntry);
             step.output->temporaryEntry = -1;
             touchedFolders.addIfNotAlreadyThere (step.output->identity.resolved.getParentDirectory());
         }
+        // The renames themselves survive a power cut. The files are in place by now, so a
+        // failure here can only be told.
         for (const auto& folder : touchedFolders)
-            flushFolder (folder); // the renames themselves survive a power cut
+            if (auto flushed = durableFile::flushFolder (folder); flushed.failed() && result.wasOk())
+                result = juce::Result::fail ("the outputs are in place, but " + flushed.getErrorMessage());
     });
 
     if (! published)

@@ -87,4 +87,11 @@ private:
 
 // Whether a file name is one of the tools' temporary files, e.g. a leftover of a power cut.
 bool isTemporaryFileName (const juce::String& name);
+
+// File systems limit a name's length in bytes (255 on Linux's and on FAT drives), not in
+// characters: a letter of most non-Latin scripts takes two to four bytes in UTF-8.
+constexpr size_t longestFileNameBytes = 255;
+
+// The text's longest beginning of at most `maxBytes` bytes in UTF-8, never cutting a character.
+juce::String shortenedToBytes (const juce::String& text, size_t maxBytes);
 } // namespace tools

@@ -169,7 +169,8 @@ juce::Result planBatch (const std::vector<juce::File>& inputs, const juce::File&
     items.clear();
     for (const auto& input : files)
     {
-        const auto stem = input.getFileNameWithoutExtension() + "-q84d";
+        // Room for "-q84d", a number and ".wav" within the longest name a drive takes.
+        const auto stem = tools::shortenedToBytes (input.getFileNameWithoutExtension(), tools::longestFileNameBytes - 20) + "-q84d";
         auto output = outputFolder.getChildFile (stem + ".wav");
         for (int number = 2; isTaken (output); ++number)
             output = outputFolder.getChildFile (stem + "-" + juce::String (number) + ".wav");
