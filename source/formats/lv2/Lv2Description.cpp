@@ -115,8 +115,8 @@ std::string manifest (const Identity& identity)
         << "\ta ui:X11UI ;\n"
         << "\tlv2:binary <" << identity.binary << "> ;\n"
         << "\tlv2:extensionData ui:idleInterface , ui:resize ;\n"
-        << "\tlv2:requiredFeature ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-        << "\tlv2:optionalFeature ui:parent , ui:resize , ui:touch , opts:options .\n";
+        << "\tlv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch , opts:options .\n";
 
     for (int program = 0; program < numFactoryPresets; ++program)
         out << "\n<" << presetUri (identity, program) << ">\n"
