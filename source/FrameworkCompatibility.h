@@ -21,3 +21,33 @@ std::unique_ptr<juce::AudioFormatWriter> createAudioFormatWriter (juce::AudioFor
                                                                   std::unique_ptr<juce::OutputStream>& stream,
                                                                   double sampleRate, int numChannels, int bitsPerSample);
 } // namespace vesk
+
+#if JUCE_LINUX || JUCE_BSD
+// The framework's Linux message loop, one message at a time (juce_events); JUCE 8 moved it into
+// juce::detail.
+namespace juce
+{
+ #if JUCE_MAJOR_VERSION >= 8
+namespace detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace detail
+ #else
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+ #endif
+} // namespace juce
+
+namespace vesk
+{
+// Handles every message waiting in the framework's queue on this thread, then returns: a host
+// that owns the event loop (an LV2 UI's idle call) runs the framework's messages this way.
+inline void dispatchWaitingFrameworkMessages()
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true)) {}
+   #else
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+   #endif
+}
+} // namespace vesk
+#endif

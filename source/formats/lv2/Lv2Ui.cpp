@@ -5,6 +5,7 @@
 // (Lv2EditorPorts). The framework's messages are dispatched from the host's idle calls, on the
 // host's UI thread: no thread of the framework's runs for the UI.
 
+#include "FrameworkCompatibility.h"
 #include "formats/lv2/Lv2Plugin.h"
 #include "formats/lv2/Lv2EditorPorts.h"
 #include "formats/lv2/Lv2Features.h"
@@ -17,12 +18,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-
-namespace juce
-{
-// The framework's Linux message loop, one message at a time (juce_events).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -49,9 +44,7 @@ std::optional<float> scaleFactorFrom (const LV2_Options_Option* options, LV2_URI
 void dispatchPendingMessages()
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
+    vesk::dispatchWaitingFrameworkMessages();
 }
 
 class Lv2EditorWindow final : private juce::Component,
