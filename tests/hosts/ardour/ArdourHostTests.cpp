@@ -462,7 +462,8 @@ struct HostAndFormat
     Format format;
 };
 
-void PrintTo (const HostAndFormat& host, std::ostream* os) { *os << host.ardour.name << " " << host.format.name; }
+// The format only: the instantiation names the Ardour, and Ardour 7's test names stay as they were.
+void PrintTo (const HostAndFormat& host, std::ostream* os) { *os << host.format.name; }
 
 RenderRequest editedTapeKissReference()
 {
