@@ -298,6 +298,16 @@ protected:
                       << lastLines (result.output, 8) << std::endl;
         }
 
+        // VESK_ARDOUR_SHOW=1 shows what each phase reported, for a look at the figures.
+        if (const char* show = std::getenv ("VESK_ARDOUR_SHOW"); show != nullptr && std::string (show) == "1")
+        {
+            std::istringstream lines (result.output);
+            for (std::string line; std::getline (lines, line);)
+                if (line.rfind ("vesk", 0) == 0)
+                    std::cout << "[ " << phase << " ] " << line << "\n";
+            std::cout << std::flush;
+        }
+
         return result;
     }
 
