@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything and runs every test through
 # CTest: the persistence tests under the sanitizers first, a minute of fuzzing per target,
-# then the whole suite, in CI the Debian package installed into a clean Debian 12 root, then
-# the whole suite again on JUCE 8.0.12 when its source is there (VESK_WITH_JUCE8=0 skips that
-# pass on purpose).
+# then the whole suite, in CI the Debian package installed into a clean Debian 12 root and the
+# Ardour host tests on Ardour 8.12 in a clean Debian 13 root, then the whole suite again on
+# JUCE 8.0.12 when its source is there (VESK_WITH_JUCE8=0 skips that pass on purpose).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
@@ -34,6 +34,14 @@ if [ "${CI:-}" = true ] || [ "${VESK_CLEAN_ROOT_CHECK:-0}" = 1 ]; then
     bash "$root/scripts/check-package-in-clean-debian.sh" "$build" || status=1
 else
     echo "skipped outside CI (VESK_CLEAN_ROOT_CHECK=1 runs it; needs root and Debian's mirror)"
+fi
+
+echo
+echo "== The Ardour host tests on Ardour 8.12 in a clean Debian 13 root"
+if [ "${CI:-}" = true ] || [ "${VESK_ARDOUR8_CHECK:-0}" = 1 ]; then
+    bash "$root/scripts/ardour8-host-tests.sh" "$build" || status=1
+else
+    echo "skipped outside CI (VESK_ARDOUR8_CHECK=1 runs it; needs root and Debian's mirror)"
 fi
 
 echo

@@ -1,8 +1,13 @@
-// Ardour 7 (Debian's ardour package), headless: its Lua session tool with the "None (Dummy)"
-// audio backend inserts the built VST3 and LV2 after a test signal generator, applies a
-// program and parameter settings, saves the session, reopens it, and exports the track with
-// and without the plug-in. The reopened plug-in must hold what was saved, and the export must
-// equal the offline renderer's output for the same settings and the exported input.
+// Ardour, headless: its Lua session tool with the "None (Dummy)" audio backend inserts the
+// built VST3 and LV2 after a test signal generator, applies a program and parameter settings,
+// saves the session, reopens it, and exports the track with and without the plug-in. The
+// reopened plug-in must hold what was saved, and the export must equal the offline renderer's
+// output for the same settings and the exported input.
+//
+// Two Ardours run the same scenarios: 7.3, Debian 12's ardour on this machine, and 8.12,
+// Debian 13's, inside a Debian 13 root that scripts/ardour8-host-tests.sh prepares and names
+// in VESK_ARDOUR8_ROOT. The root's Ardour runs through run-in-root.sh with this test's
+// folders bound at the same paths; the renderer and the comparisons stay out here.
 //
 // A reopened session must also open clean: a small library preloaded into Ardour
 // (SessionProbe.cpp) says when and by what the session was marked modified.
@@ -21,8 +26,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -31,8 +38,6 @@ using namespace hosttest;
 
 namespace
 {
-const std::string ardourLibraries = "/usr/lib/ardour7";
-const std::string vst3Scanner = ardourLibraries + "/ardour-vst3-scanner";
 const std::string sourceFolder = VESK_ARDOUR_TEST_SOURCE_DIR;
 const std::string sessionProbe = VESK_ARDOUR_SESSION_PROBE;
 
@@ -85,6 +90,18 @@ struct Format
             return normalised (index, plain);
         return std::string (pluginfacts::parameters[(size_t) index].id) == "output" ? plain + 9.98f : plain;
     }
+};
+
+// One Ardour: where its programs are, and how they are started.
+struct Ardour
+{
+    std::string name;           // "Ardour7", "Ardour8"
+    std::string luaTool;        // the Lua session tool
+    std::string libraries;      // its library folder, which also holds the VST3 scanner
+    std::string configFolder;   // under HOME
+    std::string rootVariable;   // empty: this machine's; else the variable naming the root it runs in
+
+    std::string vst3Scanner() const { return libraries + "/ardour-vst3-scanner"; }
 };
 
 bool copyInto (const std::string& source, const std::string& folder, std::string& error)
@@ -180,15 +197,66 @@ std::string lastLines (const std::string& text, int count)
 class ArdourSession : public testing::Test
 {
 protected:
+    // Which Ardour and which format; set by the parameterised fixture before SetUp.
+    virtual const Ardour& ardour() const = 0;
+
     void SetUp() override
     {
-        luaSession = findOnPath ("ardour7-lua");
-        ASSERT_FALSE (luaSession.empty()) << "Ardour's Lua session tool (ardour7-lua) is not installed: install Debian's ardour (scripts/install-deps.sh)";
-        ASSERT_EQ (access (vst3Scanner.c_str(), X_OK), 0) << vst3Scanner << " is missing";
+        if (! ardour().rootVariable.empty())
+        {
+            const char* folder = std::getenv (ardour().rootVariable.c_str());
+            root = folder != nullptr ? folder : "";
+            ASSERT_FALSE (root.empty()) << ardour().name << " runs in a Debian 13 root named by " << ardour().rootVariable
+                                        << ": scripts/ardour8-host-tests.sh prepares it and runs these tests";
+            ASSERT_EQ (access ((root + "/usr/bin/" + ardour().luaTool).c_str(), X_OK), 0) << ardour().luaTool << " is missing in the root " << root;
+            ASSERT_EQ (access ((root + ardour().vst3Scanner()).c_str(), X_OK), 0) << ardour().vst3Scanner() << " is missing in the root " << root;
+            runner = findOnPath ("bash");
+            luaSession = "/usr/bin/" + ardour().luaTool;
+        }
+        else
+        {
+            luaSession = findOnPath (ardour().luaTool);
+            ASSERT_FALSE (luaSession.empty()) << "Ardour's Lua session tool (" << ardour().luaTool << ") is not installed: install Debian's ardour (scripts/install-deps.sh)";
+            ASSERT_EQ (access (ardour().vst3Scanner().c_str(), X_OK), 0) << ardour().vst3Scanner() << " is missing";
+        }
 
         std::string error;
-        ASSERT_TRUE (copyInto (sourceFolder + "/test-signal.lua", home.file (".config/ardour7/scripts"), error)) << error;
-        ASSERT_TRUE (copyInto (sourceFolder + "/float-wav.preset", home.file (".config/ardour7/export"), error)) << error;
+        ASSERT_TRUE (copyInto (sourceFolder + "/test-signal.lua", home.file (ardour().configFolder + "/scripts"), error)) << error;
+        ASSERT_TRUE (copyInto (sourceFolder + "/float-wav.preset", home.file (ardour().configFolder + "/export"), error)) << error;
+    }
+
+    // Runs one of Ardour's programs with environment added: here, or inside the root, where
+    // the environment travels as arguments so that nothing else of this process goes in.
+    ProcessResult runArdour (const std::vector<std::string>& command, double timeoutSeconds, const std::vector<std::string>& environment) const
+    {
+        if (root.empty())
+            return runProcess (command, timeoutSeconds, environment);
+
+        std::vector<std::string> inRoot { runner, sourceFolder + "/run-in-root.sh", root };
+        for (const auto& folder : { home.path(), work.path(), sourceFolder, std::filesystem::path (sessionProbe).parent_path().string() })
+            inRoot.insert (inRoot.end(), { "--bind", folder });
+        inRoot.push_back ("--");
+        inRoot.insert (inRoot.end(), environment.begin(), environment.end());
+        inRoot.insert (inRoot.end(), command.begin(), command.end());
+        auto result = runProcess (inRoot, timeoutSeconds);
+
+        // Ardour 8.12's session tool now and then aborts in its own teardown, after the script
+        // has finished ("vesk: done") and with or without a session or plug-in: a thread of
+        // Ardour's is cancelled inside a catch-all. Everything the test reads exists by then.
+        // That one abort counts as the end it follows, and is said in the log.
+        const std::string done = "vesk: done\n", exitFault = "FATAL: exception not rethrown\n";
+        const auto doneAt = result.output.rfind (done);
+        const auto tail = doneAt == std::string::npos ? std::string() : result.output.substr (doneAt + done.size());
+
+        if (result.signal == SIGABRT && doneAt != std::string::npos && tail == exitFault)
+        {
+            std::cout << "[ ardour   ] " << ardour().name << " aborted on its way out after the script had finished (\"" << exitFault.substr (0, exitFault.size() - 1)
+                      << "\"); counted as a clean end" << std::endl;
+            result.signal = 0;
+            result.exitCode = 0;
+        }
+
+        return result;
     }
 
     std::vector<std::string> environment (const std::string& phase, const Format& format, const Scenario& scenario, bool exports) const
@@ -217,7 +285,7 @@ protected:
         for (int attempt = 1; attempt <= exportAttempts; ++attempt)
         {
             runProcess ({ findOnPath ("rm"), "-rf", work.file ("export") }, 30);
-            result = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 300, environment (phase, format, scenario, exports));
+            result = runArdour ({ luaSession, sourceFolder + "/session.lua" }, 300, environment (phase, format, scenario, exports));
 
             const auto crashedInExport = result.started && ! result.timedOut && result.signal != 0
                                       && result.output.find ("vesk: export-start") != std::string::npos;
@@ -228,6 +296,16 @@ protected:
             std::cout << "[ ardour   ] Ardour crashed during or after its export (" << result.describe() << "), attempt "
                       << attempt << " of " << exportAttempts << "; running the " << phase << " phase again. Its last words:\n"
                       << lastLines (result.output, 8) << std::endl;
+        }
+
+        // VESK_ARDOUR_SHOW=1 shows what each phase reported, for a look at the figures.
+        if (const char* show = std::getenv ("VESK_ARDOUR_SHOW"); show != nullptr && std::string (show) == "1")
+        {
+            std::istringstream lines (result.output);
+            for (std::string line; std::getline (lines, line);)
+                if (line.rfind ("vesk", 0) == 0)
+                    std::cout << "[ " << phase << " ] " << line << "\n";
+            std::cout << std::flush;
         }
 
         return result;
@@ -242,7 +320,7 @@ protected:
         {
             // A first start sets up Ardour's plug-in caches; the VST3 is then indexed with
             // Ardour's own scanner, which the Lua session tool does not run by itself.
-            const auto firstStart = runProcess ({ luaSession, sourceFolder + "/session.lua" }, 120, environment ("none", format, {}, false));
+            const auto firstStart = runArdour ({ luaSession, sourceFolder + "/session.lua" }, 120, environment ("none", format, {}, false));
             ASSERT_TRUE (firstStart.succeeded()) << firstStart.describe() << "\n" << firstStart.output;
 
             const auto installed = home.file (format.installFolder + "/" + pluginfacts::name + ".vst3");
@@ -255,8 +333,8 @@ protected:
             fs::last_write_time (installed, aMinuteAgo);
             for (const auto& entry : fs::recursive_directory_iterator (installed))
                 fs::last_write_time (entry.path(), aMinuteAgo);
-            const auto scan = runProcess ({ vst3Scanner, "-f", "-q", installed }, 120,
-                                          { "HOME=" + home.path(), "LD_LIBRARY_PATH=" + ardourLibraries });
+            const auto scan = runArdour ({ ardour().vst3Scanner(), "-f", "-q", installed }, 120,
+                                         { "HOME=" + home.path(), "LD_LIBRARY_PATH=" + ardour().libraries });
             ASSERT_TRUE (scan.succeeded()) << "Ardour's VST3 scanner refused the bundle: " << scan.describe() << "\n" << scan.output;
         }
     }
@@ -359,11 +437,19 @@ protected:
     }
 
     TemporaryFolder home, work;
-    std::string luaSession;
+    std::string luaSession, root, runner;
     ProcessResult created, reopened;
 };
 
-void PrintTo (const Format& format, std::ostream* os) { *os << format.name; }
+Ardour ardour7()
+{
+    return { "Ardour7", "ardour7-lua", "/usr/lib/ardour7", ".config/ardour7", {} };
+}
+
+Ardour ardour8()
+{
+    return { "Ardour8", "ardour8-lua", "/usr/lib/ardour8", ".config/ardour8", "VESK_ARDOUR8_ROOT" };
+}
 
 Format vst3()
 {
@@ -380,6 +466,15 @@ std::string driveAtHalf (const Format& format)
     return std::to_string (driveIndex) + "=" + std::to_string (format.hostValue (driveIndex, editedTapeKiss[driveIndex]));
 }
 
+struct HostAndFormat
+{
+    Ardour ardour;
+    Format format;
+};
+
+// The format only: the instantiation names the Ardour, and Ardour 7's test names stay as they were.
+void PrintTo (const HostAndFormat& host, std::ostream* os) { *os << host.format.name; }
+
 RenderRequest editedTapeKissReference()
 {
     RenderRequest reference;
@@ -389,18 +484,21 @@ RenderRequest editedTapeKissReference()
 }
 } // namespace
 
-class ArdourSessionPerFormat : public ArdourSession, public testing::WithParamInterface<Format>
+class ArdourSessionPerFormat : public ArdourSession, public testing::WithParamInterface<HostAndFormat>
 {
+protected:
+    const Ardour& ardour() const override { return GetParam().ardour; }
+    const Format& format() const { return GetParam().format; }
 };
 
 TEST_P (ArdourSessionPerFormat, ShowsTheDefaultsReopensCleanWithTheProgramAndTheEditAndExportsAsTheRendererRenders)
 {
-    saveAndReopen (GetParam(), { driveAtHalf (GetParam()), false, {} }, true);
+    saveAndReopen (format(), { driveAtHalf (format()), false, {} }, true);
     if (HasFatalFailure())
         return;
 
-    expectDefaultsOnInsert (GetParam());
-    expectEditedTapeKiss (GetParam());
+    expectDefaultsOnInsert (format());
+    expectEditedTapeKiss (format());
     expectOpenedClean();
     compareWithRenderer (editedTapeKissReference());
 }
@@ -408,11 +506,11 @@ TEST_P (ArdourSessionPerFormat, ShowsTheDefaultsReopensCleanWithTheProgramAndThe
 // The host sends the program and the edit for one process cycle, program first: the edit wins.
 TEST_P (ArdourSessionPerFormat, KeepsAnEditSentInTheSameCycleAsTheProgram)
 {
-    saveAndReopen (GetParam(), { driveAtHalf (GetParam()), true, {} }, false);
+    saveAndReopen (format(), { driveAtHalf (format()), true, {} }, false);
     if (HasFatalFailure())
         return;
 
-    expectEditedTapeKiss (GetParam());
+    expectEditedTapeKiss (format());
     expectOpenedClean();
 }
 
@@ -420,7 +518,7 @@ TEST_P (ArdourSessionPerFormat, KeepsAnEditSentInTheSameCycleAsTheProgram)
 // the automation), the session keeps them, and it reopens unmodified and sounds as saved.
 TEST_P (ArdourSessionPerFormat, TouchOnEveryControlKeepsTheValuesAndReopensUnmodified)
 {
-    saveAndReopen (GetParam(), { driveAtHalf (GetParam()), false, "Touch" }, true);
+    saveAndReopen (format(), { driveAtHalf (format()), false, "Touch" }, true);
     if (HasFatalFailure())
         return;
 
@@ -435,10 +533,14 @@ TEST_P (ArdourSessionPerFormat, TouchOnEveryControlKeepsTheValuesAndReopensUnmod
         EXPECT_EQ (found->automationState, 2) << name << " is not in Touch after reopening";
     }
 
-    expectEditedTapeKiss (GetParam());
+    expectEditedTapeKiss (format());
     expectOpenedUnmodified();
     compareWithRenderer (editedTapeKissReference());
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, ArdourSessionPerFormat, testing::Values (vst3(), lv2()),
-                          [] (const testing::TestParamInfo<Format>& testCase) { return testCase.param.name; });
+// Ardour 7's instances keep their names from before Ardour 8 joined; Ardour 8's run only from
+// scripts/ardour8-host-tests.sh, which hands them the root.
+INSTANTIATE_TEST_SUITE_P (Formats, ArdourSessionPerFormat, testing::Values (HostAndFormat { ardour7(), vst3() }, HostAndFormat { ardour7(), lv2() }),
+                          [] (const testing::TestParamInfo<HostAndFormat>& testCase) { return testCase.param.format.name; });
+INSTANTIATE_TEST_SUITE_P (Ardour8, ArdourSessionPerFormat, testing::Values (HostAndFormat { ardour8(), vst3() }, HostAndFormat { ardour8(), lv2() }),
+                          [] (const testing::TestParamInfo<HostAndFormat>& testCase) { return testCase.param.format.name; });

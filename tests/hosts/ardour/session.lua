@@ -134,4 +134,7 @@ elseif phase == "reopen" then
 	close_session ()
 end
 
+-- Ardour 8's session tool aborts on its way out ("exception not rethrown") while the engine
+-- still runs; stopped first, both Ardours end cleanly.
+AudioEngine:stop (false)
 report ("done")
