@@ -8,6 +8,7 @@
 #include "engine/BlockParameters.h"
 #include "engine/ParameterGuards.h"
 #include "engine/Parameters.h"
+#include "engine/RenderOversampling.h"
 #include "persistence/UserPreset.h"
 #include "schematic/ChannelModel.h"
 #include "schematic/HalfBandOversampler.h"
@@ -62,6 +63,18 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The host's offline flag (VST3's offline processing, CLAP's render mode, LV2's
+    // free-wheeling, the tools' renders). From any thread, the audio thread too. Offline, the
+    // engine runs at the render factor when that is higher than the playback factor; the
+    // switch, and the latency it may bring, happen here when no block is running (the host
+    // hears of a new latency before its render starts), otherwise at the next block.
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
+    // "When rendering", kept in the state block. From the message thread; a render running
+    // offline takes it at its next block.
+    void setRenderOversampling (RenderOversampling setting) noexcept;
+    RenderOversampling getRenderOversampling() const noexcept;
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
     // User presets, on the message thread. Saving, storing and deleting fail with a message
@@ -110,6 +123,10 @@ private:
     void updateOversamplingSelection (int choice);
     // The oversampling parameter as a choice 0..4 (rounded half to even).
     int oversamplingChoiceFromParameter() const;
+    // The choice the engine runs at for a playback choice: the render factor offline.
+    int engineChoiceFor (int playbackChoice) const noexcept;
+    // The switch to the engine's choice now, when no block is running; else the next block's.
+    void applyEngineChoiceUnlessBusy() noexcept;
 
     // The framework's oversampling filters and dry/wet blend, computed in vector lanes with
     // the same bits (see engine/OversamplerDesign.h and engine/DryWetBlend.h).
@@ -161,6 +178,7 @@ private:
     double currentSampleRate = 44100.0;
     int currentBlockSize = 0;
     int currentOversamplingIndex = 2;
+    std::atomic<int> renderOversampling { static_cast<int> (RenderOversampling::sameAsPlayback) };
     // The mixer has been prepared or reset and has blended nothing since: the next block
     // starts it at that block's mix instead of ramping there.
     bool mixerAtRest = true;

@@ -15,6 +15,8 @@ enum PresetMenuItem
 
 constexpr int loadUserPresetBase = 20000;
 constexpr int deleteUserPresetBase = 30000;
+// "When rendering": one item per setting, in the order of renderOversamplingSettings.
+constexpr int renderOversamplingBase = 40000;
 
 juce::PopupMenu::Options menuOptions (juce::Component& target)
 {
@@ -46,6 +48,14 @@ juce::PopupMenu VeskSchematicPluginAudioProcessorEditor::createPresetMenu() cons
     menu.addItem (loadUserPresetItem, "Load User Preset...");
     menu.addItem (deleteUserPresetItem, hasUserPresets ? "Delete User Preset..." : "No User Presets Saved", hasUserPresets);
     menu.addItem (showUserPresetsFolderItem, "Show User Presets Folder");
+
+    // An instance setting, not a preset value: it stays as programs and presets change.
+    juce::PopupMenu whenRendering;
+    const auto renderSetting = processorRef.getRenderOversampling();
+    for (size_t i = 0; i < renderOversamplingSettings.size(); ++i)
+        whenRendering.addItem (renderOversamplingBase + (int) i, renderOversamplingName (renderOversamplingSettings[i]), true,
+                               renderOversamplingSettings[i] == renderSetting);
+    menu.addSubMenu ("When Rendering", whenRendering);
     menu.addSeparator();
 
     for (int i = 0; i < numFactoryPresets; ++i)
@@ -111,6 +121,12 @@ void VeskSchematicPluginAudioProcessorEditor::handlePresetMenuResult (int result
             return;
         }
         default: break;
+    }
+
+    if (const auto setting = result - renderOversamplingBase; juce::isPositiveAndBelow (setting, (int) renderOversamplingSettings.size()))
+    {
+        processorRef.setRenderOversampling (renderOversamplingSettings[(size_t) setting]);
+        return;
     }
 
     if (result >= 1 && result <= numFactoryPresets)

@@ -89,7 +89,7 @@ void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::Aud
         return;
     }
 
-    updateOversamplingSelection (oversamplingChoiceFrom (parameters.oversampling, currentOversamplingIndex));
+    updateOversamplingSelection (engineChoiceFor (oversamplingChoiceFrom (parameters.oversampling, currentOversamplingIndex)));
     auto& oversampler = oversamplers[static_cast<size_t> (currentOversamplingIndex)];
 
     dryWetMixer.setWetMixProportion (mixModulation->modulate (parameters.mix));

@@ -37,7 +37,7 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
 
     // Forces the selection below, whatever was active before.
     currentOversamplingIndex = -1;
-    updateOversamplingSelection (oversamplingChoiceFromParameter());
+    updateOversamplingSelection (engineChoiceFor (oversamplingChoiceFromParameter()));
 
     announcePendingParameterValues();
 }
@@ -81,6 +81,46 @@ void VeskSchematicPluginAudioProcessor::updateOversamplingSelection (int choice)
     const double modelRate = currentSampleRate * static_cast<double> (oversampler.getFactor());
     for (auto& model : channelModels)
         model.prepare (modelRate);
+}
+
+int VeskSchematicPluginAudioProcessor::engineChoiceFor (int playbackChoice) const noexcept
+{
+    return oversamplingChoiceFor (playbackChoice, getRenderOversampling(), isNonRealtime());
+}
+
+void VeskSchematicPluginAudioProcessor::setNonRealtime (bool offline) noexcept
+{
+    const bool changed = isNonRealtime() != offline;
+    juce::AudioProcessor::setNonRealtime (offline);
+
+    if (changed)
+        applyEngineChoiceUnlessBusy();
+}
+
+void VeskSchematicPluginAudioProcessor::setRenderOversampling (RenderOversampling setting) noexcept
+{
+    renderOversampling = static_cast<int> (setting);
+
+    if (isNonRealtime())
+        applyEngineChoiceUnlessBusy();
+}
+
+RenderOversampling VeskSchematicPluginAudioProcessor::getRenderOversampling() const noexcept
+{
+    return static_cast<RenderOversampling> (renderOversampling.load());
+}
+
+void VeskSchematicPluginAudioProcessor::applyEngineChoiceUnlessBusy() noexcept
+{
+    // The hosts call the offline flag from their main thread (VST3's setup, CLAP's render
+    // mode) or from the audio thread before a block (VST3 holding the callback lock, LV2 just
+    // before it takes it). Switching here tells the host a new latency (1x and 2x against 8x
+    // and 16x) before the first offline block. A try never waits: while a block runs on
+    // another thread, that block's successor makes the same switch, allocation-free.
+    const juce::ScopedTryLock noBlockRunning (getCallbackLock());
+
+    if (noBlockRunning.isLocked() && currentBlockSize >= 1)
+        updateOversamplingSelection (engineChoiceFor (oversamplingChoiceFromParameter()));
 }
 
 double VeskSchematicPluginAudioProcessor::getTailLengthSeconds() const { return 0.65; }

@@ -97,6 +97,11 @@ void VeskSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& 
     state.setProperty ("currentProgram", currentProgram, nullptr);
     state.setProperty ("currentUserPresetName", currentUserPresetName, nullptr);
 
+    // Written only when set: a state at the defaults stays the block earlier releases wrote,
+    // and those releases pass over attributes they do not know.
+    if (const auto setting = getRenderOversampling(); setting != RenderOversampling::sameAsPlayback)
+        state.setProperty (stateBlock::renderOversamplingAttribute, juce::String (renderOversamplingWord (setting)), nullptr);
+
     destData.reset();
 
     if (const auto xml = state.createXml())
@@ -135,6 +140,12 @@ bool VeskSchematicPluginAudioProcessor::restoreState (const void* data, int size
     if (document->hasAttribute ("currentUserPresetName"))
         currentUserPresetName = document->getStringAttribute ("currentUserPresetName");
 
+    // A block without the setting (one from an earlier release) renders as it always did; a
+    // word this release does not know is read the same way.
+    const auto renderWord = document->getStringAttribute (stateBlock::renderOversamplingAttribute).trim();
+    // The oversampling switch below applies it.
+    renderOversampling = static_cast<int> (renderOversamplingFromWord (renderWord.toStdString()).value_or (RenderOversampling::sameAsPlayback));
+
     // The size file decides the editor size, not the block.
     if (! loadStoredEditorSize())
     {
@@ -171,7 +182,7 @@ void VeskSchematicPluginAudioProcessor::applyRestoredOversampling()
 
     // Before the first prepare there is nothing to switch; prepareToPlay applies the choice.
     if (currentBlockSize >= 1)
-        updateOversamplingSelection (choice);
+        updateOversamplingSelection (engineChoiceFor (choice));
 }
 
 void VeskSchematicPluginAudioProcessor::resizeOpenEditor()

@@ -8,4 +8,7 @@ namespace stateBlock
 {
 inline constexpr juce::uint32 magicNumber = 0x21324356; // "VC2!" in little-endian bytes
 inline constexpr int headerSize = 8;
+
+// Root attributes beside the editor size, the program and the user preset's name.
+inline constexpr const char* renderOversamplingAttribute = "renderOversampling";
 } // namespace stateBlock

@@ -325,7 +325,7 @@ TEST_F (EditorFixture, thePresetMenuWithoutUserPresets)
 {
     processor.setCurrentProgram (4);
     const auto items = itemsOf (editor->createPresetMenu());
-    ASSERT_EQ (items.size(), 4u + 1u + 33u);
+    ASSERT_EQ (items.size(), 4u + 1u + 1u + 33u);
 
     EXPECT_EQ (items[0].id, 10001);
     EXPECT_EQ (items[0].text, "Save Current Settings...");
@@ -336,11 +336,12 @@ TEST_F (EditorFixture, thePresetMenuWithoutUserPresets)
     EXPECT_FALSE (items[2].enabled);
     EXPECT_EQ (items[3].id, 10004);
     EXPECT_EQ (items[3].text, "Show User Presets Folder");
-    EXPECT_TRUE (items[4].separator);
+    EXPECT_EQ (items[4].text, "When Rendering");
+    EXPECT_TRUE (items[5].separator);
 
     for (int i = 0; i < 33; ++i)
     {
-        const auto& item = items[(size_t) i + 5];
+        const auto& item = items[(size_t) i + 6];
         EXPECT_EQ (item.id, i + 1);
         EXPECT_EQ (item.text, processor.getProgramName (i));
         EXPECT_TRUE (item.enabled);
@@ -375,12 +376,57 @@ TEST_F (EditorFixture, theMenusListTheUserPresets)
     EXPECT_EQ (remove[1].text, "Bright");
 }
 
+// "When Rendering" in the preset menu: the three settings, the instance's own ticked; a choice
+// sets it and leaves the program and the parameters alone.
+TEST_F (EditorFixture, thePresetMenuOffersTheRenderFactor)
+{
+    const auto submenuOf = [] (const juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == "When Rendering" && it.getItem().subMenu != nullptr)
+                return itemsOf (*it.getItem().subMenu);
+        return std::vector<MenuItem> {};
+    };
+
+    const struct
+    {
+        int id;
+        const char* text;
+        RenderOversampling setting;
+    } expected[] = { { 40000, "Same as playback", RenderOversampling::sameAsPlayback },
+                     { 40001, "8x", RenderOversampling::x8 },
+                     { 40002, "16x", RenderOversampling::x16 } };
+
+    processor.setCurrentProgram (7);
+    const auto before = processor.apvts.copyState().toXmlString();
+    for (const auto& chosen : expected)
+    {
+        editor->handlePresetMenuResult (chosen.id);
+        EXPECT_EQ (processor.getRenderOversampling(), chosen.setting);
+
+        const auto items = submenuOf (editor->createPresetMenu());
+        ASSERT_EQ (items.size(), 3u);
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            EXPECT_EQ (items[i].id, expected[i].id);
+            EXPECT_EQ (items[i].text, expected[i].text);
+            EXPECT_TRUE (items[i].enabled);
+            EXPECT_EQ (items[i].ticked, expected[i].id == chosen.id);
+        }
+    }
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+
+    editor->handlePresetMenuResult (40003);
+    EXPECT_EQ (processor.getRenderOversampling(), RenderOversampling::x16);
+}
+
 TEST_F (EditorFixture, menuResultsApplyTheirChoice)
 {
     editor->handlePresetMenuResult (5);
     EXPECT_EQ (processor.getCurrentProgram(), 4);
     EXPECT_EQ (editor->presetButton.getButtonText(), "ACOUSTIC LIFT");
-    EXPECT_TRUE (itemsOf (editor->createPresetMenu())[5 + 4].ticked);
+    EXPECT_TRUE (itemsOf (editor->createPresetMenu())[6 + 4].ticked);
 
     for (int ignored : { 0, -1, 34, 9999, 10005 })
         editor->handlePresetMenuResult (ignored);

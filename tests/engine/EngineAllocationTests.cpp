@@ -187,6 +187,34 @@ TEST (EngineAllocation, processBlockAllocatesNothingAcrossFactorSwitches)
     }
 }
 
+// The offline flag as VST3 and LV2 set it, on the audio thread right before the block: the
+// switch to the render factor and back allocates nothing, nor does the block after it.
+TEST (EngineAllocation, theRenderFactorSwitchAllocatesNothing)
+{
+    for (const int playback : { 0, 2 })
+    {
+        auto processor = makePrepared (playback, 2, 512);
+        processor->setRenderOversampling (RenderOversampling::x16);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        const auto input = noise (512, 0.8f, 23);
+
+        const auto switchAndProcess = [&] (bool offline)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, input.data(), 512);
+            AllocationWatch watch;
+            processor->setNonRealtime (offline);
+            processor->processBlock (buffer, midi);
+            return watch.count();
+        };
+
+        EXPECT_EQ (switchAndProcess (false), 0);
+        for (const bool offline : { true, true, false, true, false })
+            EXPECT_EQ (switchAndProcess (offline), 0) << (offline ? "offline" : "real time") << " from " << playback;
+    }
+}
+
 // A value that is not a number, as VST3 automation applies it on the audio thread right before
 // the block, and one found in the tree's plain value: putting the last good value back and
 // reading past the bad one allocate nothing.

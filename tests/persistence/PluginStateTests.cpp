@@ -395,3 +395,49 @@ TEST_F (PluginState, aRestoreFromAHostThreadResizesTheEditorOnTheMessageThread)
         dispatchPendingMessages();
     }
 }
+
+// "When rendering" is kept in the block as a root attribute, and only when it is set: a state
+// at the defaults is the block earlier releases wrote and read.
+TEST_F (PluginState, theRenderFactorTravelsInTheBlock)
+{
+    for (const auto setting : renderOversamplingSettings)
+    {
+        SCOPED_TRACE (renderOversamplingWord (setting));
+        VeskSchematicPluginAudioProcessor source;
+        source.setRenderOversampling (setting);
+        const auto text = xmlText (saveState (source));
+        const bool written = text.find ("renderOversampling=") != std::string::npos;
+        EXPECT_EQ (written, setting != RenderOversampling::sameAsPlayback) << text;
+
+        // Restored into an instance that held another setting.
+        VeskSchematicPluginAudioProcessor restored;
+        restored.setRenderOversampling (setting == RenderOversampling::x16 ? RenderOversampling::x8 : RenderOversampling::x16);
+        restoreState (restored, saveState (source));
+        EXPECT_EQ (restored.getRenderOversampling(), setting);
+    }
+}
+
+TEST_F (PluginState, aBlockWithoutTheRenderFactorOrWithAnUnknownOneRestoresSameAsPlayback)
+{
+    for (const std::string attribute : { "", "renderOversampling=\"32x\"", "renderOversampling=\"\"", "renderOversampling=\"16\"" })
+    {
+        SCOPED_TRACE (attribute);
+        VeskSchematicPluginAudioProcessor processor;
+        processor.setRenderOversampling (RenderOversampling::x16);
+        restoreState (processor, wrap (stateDocument (attribute, "<PARAM id=\"drive\" value=\"0.5\"/>")));
+        EXPECT_EQ (processor.getRenderOversampling(), RenderOversampling::sameAsPlayback);
+    }
+
+    VeskSchematicPluginAudioProcessor processor;
+    restoreState (processor, wrap (stateDocument ("renderOversampling=\"8X\"", "<PARAM id=\"drive\" value=\"0.5\"/>")));
+    EXPECT_EQ (processor.getRenderOversampling(), RenderOversampling::x8) << "letter case aside";
+}
+
+// A block the reader refuses leaves the setting as it was, as it leaves everything.
+TEST_F (PluginState, aRefusedBlockKeepsTheRenderFactor)
+{
+    VeskSchematicPluginAudioProcessor processor;
+    processor.setRenderOversampling (RenderOversampling::x8);
+    restoreState (processor, wrap (stateDocument ("renderOversampling=\"16x\"", "<OTHER/>")));
+    EXPECT_EQ (processor.getRenderOversampling(), RenderOversampling::x8);
+}

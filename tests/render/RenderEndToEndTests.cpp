@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -474,4 +475,56 @@ TEST_F (RenderEndToEnd, aBatchRendersEachFileAsAloneAndReportsTheBadOne)
                                           + file ("out-text").getChildFile ("one-q84d.wav").getFullPathName()))
         << textLines[1];
     EXPECT_TRUE (textLines[2].contains ("two-q84d.wav (0.900 s, 48000 Hz, stereo")) << textLines[2];
+}
+
+// A render is offline, so "When rendering" decides its factor where it is higher than the
+// parameter's: at 1x and 4x with 16x, the render is the 16x render sample for sample, with its
+// latency; a state carrying the setting renders so too, and the option replaces the state's.
+TEST_F (RenderEndToEnd, theRenderFactorRendersAsThatFactor)
+{
+    const auto renderWith = [this] (const juce::String& name, juce::StringArray arguments)
+    {
+        const auto output = file (name + ".wav");
+        arguments.addArray ({ "--out", output.getFullPathName(), "--json", "--set", "drive=70%", "--set", "opto=60%" });
+        const auto result = run (arguments);
+        EXPECT_EQ (result.status, 0) << result.err;
+        return std::make_pair (read (output).samples, juce::JSON::parse (juce::String (result.out)));
+    };
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+
+    const auto [sixteen, sixteenSummary] = renderWith ("sixteen", { "--set", "oversampling=16x" });
+    EXPECT_EQ ((int) sixteenSummary["latencySamples"], 6);
+
+    for (const juce::String playback : { "1x", "4x" })
+    {
+        SCOPED_TRACE (playback);
+        const auto [raised, summary] = renderWith ("raised-" + playback, { "--set", "oversampling=" + playback,
+                                                                            "--render-oversampling", "16x",
+                                                                            "--save-state", file ("raised.state").getFullPathName() });
+        EXPECT_TRUE (same (raised, sixteen));
+        EXPECT_EQ ((int) summary["latencySamples"], 6);
+        EXPECT_EQ (summary["oversampling"].toString(), playback);
+        EXPECT_EQ (summary["renderOversampling"].toString(), "16x");
+
+        const auto [fromState, stateSummary] = renderWith ("state-" + playback, { "--state", file ("raised.state").getFullPathName() });
+        EXPECT_TRUE (same (fromState, sixteen)) << "the saved state keeps the setting";
+
+        const auto [overridden, overriddenSummary] = renderWith ("same-" + playback, { "--state", file ("raised.state").getFullPathName(),
+                                                                                        "--render-oversampling", "same" });
+        const auto [plain, plainSummary] = renderWith ("plain-" + playback, { "--set", "oversampling=" + playback });
+        EXPECT_TRUE (same (overridden, plain)) << "the option replaces the state's setting";
+        EXPECT_EQ (overriddenSummary["renderOversampling"].toString(), playback);
+    }
+
+    const auto bad = run ({ "--out", file ("bad.wav").getFullPathName(), "--render-oversampling", "32x" });
+    EXPECT_EQ (bad.status, 2);
+    EXPECT_NE (bad.err.find ("--render-oversampling must be same, 8x or 16x"), std::string::npos) << bad.err;
 }

@@ -31,6 +31,8 @@ namespace
         if (applied.userPresetName.isNotEmpty())
             parts.add (applied.userPresetName + " (user preset)");
         parts.addArray (applied.changes);
+        if (settings.renderOversampling.has_value())
+            parts.add (juce::String ("when rendering ") + renderOversamplingWord (*settings.renderOversampling));
         return parts.isEmpty() ? juce::String ("default settings") : parts.joinIntoString (", ");
     }
 

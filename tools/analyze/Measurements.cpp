@@ -284,6 +284,16 @@ juce::Result measureAliasing (juce::AudioProcessor& processor, int factorIndex, 
     spectrum = {};
     spectrum.factor = 1 << factorIndex;
     ScopedParameterText factor (processor, "oversampling", juce::String (spectrum.factor) + "x");
+    // Each spectrum is its own factor's, whatever the render factor: it is put back after.
+    auto* plugin = dynamic_cast<VeskSchematicPluginAudioProcessor*> (&processor);
+    const auto renderSetting = plugin != nullptr ? plugin->getRenderOversampling() : RenderOversampling::sameAsPlayback;
+    if (plugin != nullptr)
+        plugin->setRenderOversampling (RenderOversampling::sameAsPlayback);
+    const juce::ScopeGuard putBack { [plugin, renderSetting]
+                                     {
+                                         if (plugin != nullptr)
+                                             plugin->setRenderOversampling (renderSetting);
+                                     } };
     if (factor.result.failed())
         return factor.result;
 

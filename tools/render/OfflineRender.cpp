@@ -31,6 +31,9 @@ juce::Result renderThrough (juce::AudioProcessor& processor,
     if (! processor.setBusesLayout (layoutFor (numChannels)))
         return juce::Result::fail ("the plug-in refused a " + juce::String (numChannels == 1 ? "mono" : "stereo") + " layout");
 
+    // A render is offline, as a host's bounce is: the plug-in runs at its render factor, and
+    // the latency read below is the one it renders with.
+    processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 

@@ -212,6 +212,9 @@ juce::Result applySettings (juce::AudioProcessor& processor, const Options& opti
         }
     }
 
+    if (options.renderOversampling.has_value() && plugin == nullptr)
+        return juce::Result::fail ("this processor has no render factor");
+
     struct Change
     {
         juce::AudioProcessorParameter* parameter;
@@ -229,6 +232,10 @@ juce::Result applySettings (juce::AudioProcessor& processor, const Options& opti
 
     if (state.getSize() > 0)
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    // After the state, whose own setting it replaces.
+    if (options.renderOversampling.has_value())
+        plugin->setRenderOversampling (*options.renderOversampling);
 
     if (preset >= 0)
     {

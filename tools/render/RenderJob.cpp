@@ -1,5 +1,7 @@
 #include "RenderJob.h"
 
+#include "PluginProcessor.h"
+
 namespace render
 {
 namespace
@@ -71,6 +73,13 @@ juce::Result renderToFile (juce::AudioProcessor& processor,
     report.latencySamples = rendered.latencySamples;
     report.latencyCompensated = options.compensateLatency;
     report.oversampling = parameterText (processor, "oversampling");
+    if (auto* plugin = dynamic_cast<VeskSchematicPluginAudioProcessor*> (&processor))
+    {
+        const int playback = oversamplingChoiceNames.indexOf (report.oversampling);
+        const int renderedChoice = oversamplingChoiceFor (playback, plugin->getRenderOversampling(), true);
+        if (playback >= 0 && renderedChoice != playback)
+            report.renderOversampling = oversamplingChoiceNames[renderedChoice];
+    }
     report.inputLevels = measureLevels (input.samples);
     report.outputLevels = measureLevels (rendered.audio);
     report.largestGainReductionDb = rendered.largestGainReductionDb;
@@ -92,6 +101,7 @@ juce::var reportAsJson (const RenderReport& report)
     summary->setProperty ("latencySamples", report.latencySamples);
     summary->setProperty ("latencyCompensated", report.latencyCompensated);
     summary->setProperty ("oversampling", report.oversampling);
+    summary->setProperty ("renderOversampling", report.renderOversampling.isEmpty() ? report.oversampling : report.renderOversampling);
     const auto& applied = report.applied;
     summary->setProperty ("preset", applied.presetName.isEmpty() ? juce::var() : juce::var (applied.presetName));
     summary->setProperty ("userPreset", applied.userPresetName.isEmpty() ? juce::var() : juce::var (applied.userPresetName));
@@ -116,7 +126,8 @@ void printReport (const RenderReport& report, std::ostream& out)
     out << "rate      " << juce::String (report.sampleRate, 0) << " Hz, blocks of " << report.blockSize << "\n";
     out << "latency   " << report.latencySamples << " samples, "
         << (report.latencyCompensated ? "removed from the start" : "kept in the output") << "\n";
-    out << "oversamp. " << report.oversampling << "\n";
+    out << "oversamp. " << report.oversampling
+        << (report.renderOversampling.isEmpty() ? juce::String() : ", rendered at " + report.renderOversampling) << "\n";
     if (applied.presetName.isNotEmpty())
         out << "preset    " << applied.presetName << "\n";
     if (applied.userPresetName.isNotEmpty())

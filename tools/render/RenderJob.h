@@ -28,7 +28,8 @@ struct RenderReport
     int blockSize = 0;
     int latencySamples = 0;
     bool latencyCompensated = true;
-    juce::String oversampling;
+    juce::String oversampling;       // the parameter's text
+    juce::String renderOversampling; // the factor the render ran at, when the render factor raised it
     AppliedSettings applied;
     SignalLevels inputLevels, outputLevels;
     float largestGainReductionDb = 0.0f;

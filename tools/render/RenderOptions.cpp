@@ -58,6 +58,12 @@ juce::String helpText()
            "                            shown to the user), oversampling=16x, power=off. Repeatable; later\n"
            "                            settings win. IDs: input, drive, low, presence, air, opto, speed,\n"
            "                            mix, output, oversampling, power.\n"
+           "  --render-oversampling same|8x|16x\n"
+           "                            the plug-in's \"When rendering\" setting (kept in its state): the\n"
+           "                            factor an offline render runs at when it is higher than the\n"
+           "                            oversampling parameter's. The renderer always renders offline, so\n"
+           "                            16x renders exactly as --set oversampling=16x. Default: the state's\n"
+           "                            own setting, \"same\" (as playback) for a new instance.\n"
            "  --save-state FILE         writes the plug-in's state block after the render, loadable with\n"
            "                            --state or by a host.\n"
            "\n"
@@ -99,11 +105,15 @@ const std::vector<tools::OptionDefinition>& settingOptionDefinitions()
         juce::StringArray ids;
         for (const auto& id : presetParameterIds)
             ids.add (id + "=");
+        juce::StringArray renderWords;
+        for (const auto setting : renderOversamplingSettings)
+            renderWords.add (renderOversamplingWord (setting));
         return std::vector<tools::OptionDefinition> {
             { "--state", tools::ValueKind::file, "a file" },
             { "--preset", tools::ValueKind::text, "a preset name or number" },
             { "--user-preset", tools::ValueKind::text, "a user preset name" },
             { "--set", tools::ValueKind::words, "a value ID=TEXT", ids },
+            { "--render-oversampling", tools::ValueKind::words, "same, 8x or 16x", renderWords },
         };
     }();
     return definitions;
@@ -124,6 +134,13 @@ juce::Result readSettingOption (const tools::OptionValue& option, Options& optio
             return juce::Result::fail ("--set needs ID=TEXT (got \"" + value + "\")");
         options.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                       value.fromFirstOccurrenceOf ("=", false, false).trim() });
+    }
+    else if (name == "--render-oversampling")
+    {
+        const auto setting = renderOversamplingFromWord (value.trim().toStdString());
+        if (! setting.has_value())
+            return juce::Result::fail ("--render-oversampling must be same, 8x or 16x (got \"" + value + "\")");
+        options.renderOversampling = *setting;
     }
     else
         return juce::Result::fail ("unknown option \"" + name + "\" (see --help)");

@@ -2,8 +2,11 @@
 
 #include "CommandLine.h"
 
+#include "engine/RenderOversampling.h"
+
 #include <JuceHeader.h>
 
+#include <optional>
 #include <vector>
 
 // The renderer's command line.
@@ -27,6 +30,7 @@ struct Options
     juce::String preset;     // a factory preset's name or number, empty for none
     juce::String userPreset; // a stored user preset's name, empty for none
     std::vector<ParameterSetting> settings;
+    std::optional<RenderOversampling> renderOversampling; // the state's own when not given
     int blockSize = 512;
     juce::File stateFile;
     juce::File saveStateFile;
@@ -51,7 +55,7 @@ using ParsedCommandLine = tools::ParsedCommandLine<Options>;
 const std::vector<tools::OptionDefinition>& optionDefinitions();
 
 // The settings options, which the analyzer takes as the renderer does: --state, --preset,
-// --user-preset and --set.
+// --user-preset, --set and --render-oversampling.
 const std::vector<tools::OptionDefinition>& settingOptionDefinitions();
 juce::Result readSettingOption (const tools::OptionValue& option, Options& options);
 
