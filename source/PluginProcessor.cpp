@@ -50,8 +50,6 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     nonFiniteValueGuard.onCorrection ([this] { tellHostValuesChanged(); });
 }
 
-VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor() = default;
-
 const juce::String VeskSchematicPluginAudioProcessor::getName() const { return "Vesk Q84D"; }
 
 bool VeskSchematicPluginAudioProcessor::acceptsMidi() const { return false; }

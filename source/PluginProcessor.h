@@ -6,6 +6,7 @@
 #include "persistence/EditorSize.h"
 #include "persistence/FactoryPresets.h"
 #include "engine/BlockParameters.h"
+#include "engine/LevelMatch.h"
 #include "engine/ParameterGuards.h"
 #include "engine/Parameters.h"
 #include "engine/RenderOversampling.h"
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ModulatableParameter;
@@ -74,6 +76,15 @@ public:
     // offline takes it at its next block.
     void setRenderOversampling (RenderOversampling setting) noexcept;
     RenderOversampling getRenderOversampling() const noexcept;
+
+    // "Match level", kept in the state block. From any thread but the audio thread. On, the
+    // block ends with the inverse of the processor's gain for 1 kHz at -18 dBFS at the present
+    // settings, worked out on a thread of its own when they change (synchronously in
+    // prepareToPlay) and ramped to over 50 ms; off, the output is untouched.
+    void setMatchLevel (bool on);
+    bool getMatchLevel() const noexcept;
+    // The correction the block ramps to while on: 1 until one was worked out.
+    float getMatchCorrection() const noexcept { return matchCorrection.load(); }
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -179,6 +190,19 @@ private:
     int currentBlockSize = 0;
     int currentOversamplingIndex = 2;
     std::atomic<int> renderOversampling { static_cast<int> (RenderOversampling::sameAsPlayback) };
+
+    // Match level: the switch, the correction last worked out, and the block's ramp to it.
+    std::atomic<bool> matchLevel { false };
+    std::atomic<float> matchCorrection { 1.0f };
+    std::atomic<double> preparedSampleRate { 0.0 };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> matchGain { 1.0f };
+    // The settings the correction depends on, read from the parameters as they are now;
+    // nothing when one is not a number.
+    std::optional<levelMatch::Settings> levelMatchSettingsNow() const;
+    // The block's gain ramp over its channels; raises the output peaks of channels 0 and 1.
+    void applyMatchGain (float* const* channels, size_t numChannels, int numSamples, float peaks[2]) noexcept;
+    class LevelMatchWorker;
+    friend class LevelMatchWorker;
     // The mixer has been prepared or reset and has blended nothing since: the next block
     // starts it at that block's mix instead of ramping there.
     bool mixerAtRest = true;
@@ -215,6 +239,11 @@ private:
 
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.
+    // Last, so that it stops before anything it reads goes.
+    // Started the first time the switch goes on, from whichever thread turns it on.
+    juce::CriticalSection levelMatchWorkerLock;
+    std::unique_ptr<juce::Thread> levelMatchWorker; // a LevelMatchWorker
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (VeskSchematicPluginAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VeskSchematicPluginAudioProcessor)
 };

@@ -17,6 +17,7 @@ constexpr int loadUserPresetBase = 20000;
 constexpr int deleteUserPresetBase = 30000;
 // "When rendering": one item per setting, in the order of renderOversamplingSettings.
 constexpr int renderOversamplingBase = 40000;
+constexpr int matchLevelItem = 40100;
 
 juce::PopupMenu::Options menuOptions (juce::Component& target)
 {
@@ -56,6 +57,8 @@ juce::PopupMenu VeskSchematicPluginAudioProcessorEditor::createPresetMenu() cons
         whenRendering.addItem (renderOversamplingBase + (int) i, renderOversamplingName (renderOversamplingSettings[i]), true,
                                renderOversamplingSettings[i] == renderSetting);
     menu.addSubMenu ("When Rendering", whenRendering);
+    // Also the instance's: a program recall keeps it, so programs compare at equal loudness.
+    menu.addItem (matchLevelItem, "Match Level", true, processorRef.getMatchLevel());
     menu.addSeparator();
 
     for (int i = 0; i < numFactoryPresets; ++i)
@@ -121,6 +124,12 @@ void VeskSchematicPluginAudioProcessorEditor::handlePresetMenuResult (int result
             return;
         }
         default: break;
+    }
+
+    if (result == matchLevelItem)
+    {
+        processorRef.setMatchLevel (! processorRef.getMatchLevel());
+        return;
     }
 
     if (const auto setting = result - renderOversamplingBase; juce::isPositiveAndBelow (setting, (int) renderOversamplingSettings.size()))

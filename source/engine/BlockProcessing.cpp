@@ -139,6 +139,11 @@ void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::Aud
     schematic::RunReadings readings;
     float outputPeaks[2] = {};
 
+    // Match level, off and at rest: the block is exactly what it was without it.
+    matchGain.setTargetValue (matchLevel.load() ? matchCorrection.load() : 1.0f);
+    const bool matching = matchGain.isSmoothing() || matchGain.getTargetValue() != 1.0f;
+    float blendPeaks[2] = {};
+
     for (int start = 0; start < numSamples; start += currentBlockSize)
     {
         const int length = juce::jmin (currentBlockSize, numSamples - start);
@@ -151,7 +156,10 @@ void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::Aud
         runChannelModels (upsampled, static_cast<size_t> (length) * oversampler.getFactor(), channelModels,
                           std::min (numModelledChannels, numChannels), controls, readings);
         oversampler.processDown (piece, numChannels, static_cast<size_t> (length));
-        dryWetMixer.mixWetSamples (piece, static_cast<int> (numChannels), length, outputPeaks);
+        dryWetMixer.mixWetSamples (piece, static_cast<int> (numChannels), length, matching ? blendPeaks : outputPeaks);
+        // After the mix and the output trim, before the meters.
+        if (matching)
+            applyMatchGain (piece, numChannels, length, outputPeaks);
     }
 
     for (size_t channel = numChannels; channel < std::min<size_t> (2, static_cast<size_t> (outs)); ++channel)

@@ -39,6 +39,15 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     currentOversamplingIndex = -1;
     updateOversamplingSelection (engineChoiceFor (oversamplingChoiceFromParameter()));
 
+    // Worked out here, before the first block, so that a render matches from its first sample
+    // and the same way every time.
+    preparedSampleRate = sampleRate;
+    matchGain.reset (sampleRate, levelMatch::rampSeconds);
+    if (matchLevel.load())
+        if (const auto settings = levelMatchSettingsNow())
+            matchCorrection = levelMatch::correctionFor (*settings);
+    matchGain.setCurrentAndTargetValue (matchLevel.load() ? matchCorrection.load() : 1.0f);
+
     announcePendingParameterValues();
 }
 

@@ -101,6 +101,8 @@ void VeskSchematicPluginAudioProcessor::getStateInformation (juce::MemoryBlock& 
     // and those releases pass over attributes they do not know.
     if (const auto setting = getRenderOversampling(); setting != RenderOversampling::sameAsPlayback)
         state.setProperty (stateBlock::renderOversamplingAttribute, juce::String (renderOversamplingWord (setting)), nullptr);
+    if (getMatchLevel())
+        state.setProperty (stateBlock::matchLevelAttribute, "on", nullptr);
 
     destData.reset();
 
@@ -145,6 +147,10 @@ bool VeskSchematicPluginAudioProcessor::restoreState (const void* data, int size
     const auto renderWord = document->getStringAttribute (stateBlock::renderOversamplingAttribute).trim();
     // The oversampling switch below applies it.
     renderOversampling = static_cast<int> (renderOversamplingFromWord (renderWord.toStdString()).value_or (RenderOversampling::sameAsPlayback));
+
+    // Likewise off unless the block says "on"; the next prepare or the worker works out the
+    // correction for the restored settings.
+    setMatchLevel (document->getStringAttribute (stateBlock::matchLevelAttribute).trim().equalsIgnoreCase ("on"));
 
     // The size file decides the editor size, not the block.
     if (! loadStoredEditorSize())

@@ -11,4 +11,5 @@ inline constexpr int headerSize = 8;
 
 // Root attributes beside the editor size, the program and the user preset's name.
 inline constexpr const char* renderOversamplingAttribute = "renderOversampling";
+inline constexpr const char* matchLevelAttribute = "matchLevel";
 } // namespace stateBlock

@@ -325,7 +325,7 @@ TEST_F (EditorFixture, thePresetMenuWithoutUserPresets)
 {
     processor.setCurrentProgram (4);
     const auto items = itemsOf (editor->createPresetMenu());
-    ASSERT_EQ (items.size(), 4u + 1u + 1u + 33u);
+    ASSERT_EQ (items.size(), 4u + 1u + 1u + 1u + 33u);
 
     EXPECT_EQ (items[0].id, 10001);
     EXPECT_EQ (items[0].text, "Save Current Settings...");
@@ -337,11 +337,13 @@ TEST_F (EditorFixture, thePresetMenuWithoutUserPresets)
     EXPECT_EQ (items[3].id, 10004);
     EXPECT_EQ (items[3].text, "Show User Presets Folder");
     EXPECT_EQ (items[4].text, "When Rendering");
-    EXPECT_TRUE (items[5].separator);
+    EXPECT_EQ (items[5].text, "Match Level");
+    EXPECT_FALSE (items[5].ticked);
+    EXPECT_TRUE (items[6].separator);
 
     for (int i = 0; i < 33; ++i)
     {
-        const auto& item = items[(size_t) i + 6];
+        const auto& item = items[(size_t) i + 7];
         EXPECT_EQ (item.id, i + 1);
         EXPECT_EQ (item.text, processor.getProgramName (i));
         EXPECT_TRUE (item.enabled);
@@ -421,12 +423,38 @@ TEST_F (EditorFixture, thePresetMenuOffersTheRenderFactor)
     EXPECT_EQ (processor.getRenderOversampling(), RenderOversampling::x16);
 }
 
+// "Match Level" beside it toggles the instance's switch, ticked while on, and leaves the
+// program and the parameters alone.
+TEST_F (EditorFixture, thePresetMenuTogglesMatchLevel)
+{
+    const auto matchItem = [this]
+    {
+        for (const auto& item : itemsOf (editor->createPresetMenu()))
+            if (item.text == "Match Level")
+                return item;
+        return MenuItem {};
+    };
+
+    processor.setCurrentProgram (7);
+    const auto before = processor.apvts.copyState().toXmlString();
+    EXPECT_EQ (matchItem().id, 40100);
+    EXPECT_TRUE (matchItem().enabled);
+    for (const bool expected : { true, false, true })
+    {
+        editor->handlePresetMenuResult (40100);
+        EXPECT_EQ (processor.getMatchLevel(), expected);
+        EXPECT_EQ (matchItem().ticked, expected);
+    }
+    EXPECT_EQ (processor.getCurrentProgram(), 7);
+    EXPECT_EQ (processor.apvts.copyState().toXmlString(), before);
+}
+
 TEST_F (EditorFixture, menuResultsApplyTheirChoice)
 {
     editor->handlePresetMenuResult (5);
     EXPECT_EQ (processor.getCurrentProgram(), 4);
     EXPECT_EQ (editor->presetButton.getButtonText(), "ACOUSTIC LIFT");
-    EXPECT_TRUE (itemsOf (editor->createPresetMenu())[6 + 4].ticked);
+    EXPECT_TRUE (itemsOf (editor->createPresetMenu())[7 + 4].ticked);
 
     for (int ignored : { 0, -1, 34, 9999, 10005 })
         editor->handlePresetMenuResult (ignored);

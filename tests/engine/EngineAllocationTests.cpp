@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -212,6 +215,34 @@ TEST (EngineAllocation, theRenderFactorSwitchAllocatesNothing)
         EXPECT_EQ (switchAndProcess (false), 0);
         for (const bool offline : { true, true, false, true, false })
             EXPECT_EQ (switchAndProcess (offline), 0) << (offline ? "offline" : "real time") << " from " << playback;
+    }
+}
+
+// Match level on while the settings move: the block ramps to each correction the worker
+// publishes, allocating nothing, whichever correction it finds.
+TEST (EngineAllocation, matchLevelAllocatesNothingWhileTheSettingsChange)
+{
+    auto processor = makePrepared (2, 2, 512);
+    processor->setMatchLevel (true);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto input = noise (512, 0.8f, 29);
+
+    for (int i = 0; i < 40; ++i)
+    {
+        setParameterFromPlainValue (processor->apvts, parameterIds::drive, (float) (i % 7) / 6.0f);
+        setParameterFromPlainValue (processor->apvts, parameterIds::mix, (float) (i % 3) * 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data(), 512);
+        long count = 0;
+        {
+            AllocationWatch watch;
+            processor->processBlock (buffer, midi);
+            count = watch.count();
+        }
+        EXPECT_EQ (count, 0) << "block " << i;
+        // Time for the worker to publish now and then.
+        std::this_thread::sleep_for (std::chrono::milliseconds (i % 5 == 0 ? 60 : 2));
     }
 }
 

@@ -441,3 +441,43 @@ TEST_F (PluginState, aRefusedBlockKeepsTheRenderFactor)
     restoreState (processor, wrap (stateDocument ("renderOversampling=\"16x\"", "<OTHER/>")));
     EXPECT_EQ (processor.getRenderOversampling(), RenderOversampling::x8);
 }
+
+// "Match level" likewise: a root attribute, written only when on; a block without it, or with
+// anything but "on", restores it off; a refused block leaves it as it was.
+TEST_F (PluginState, matchLevelTravelsInTheBlockOnlyWhenOn)
+{
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        VeskSchematicPluginAudioProcessor source;
+        source.setMatchLevel (on);
+        const auto text = xmlText (saveState (source));
+        EXPECT_EQ (text.find ("matchLevel=") != std::string::npos, on) << text;
+
+        VeskSchematicPluginAudioProcessor restored;
+        restored.setMatchLevel (! on);
+        restoreState (restored, saveState (source));
+        EXPECT_EQ (restored.getMatchLevel(), on);
+    }
+}
+
+TEST_F (PluginState, aBlockWithoutMatchLevelRestoresItOff)
+{
+    for (const std::string attribute : { "", "matchLevel=\"off\"", "matchLevel=\"\"", "matchLevel=\"1\"" })
+    {
+        SCOPED_TRACE (attribute);
+        VeskSchematicPluginAudioProcessor processor;
+        processor.setMatchLevel (true);
+        restoreState (processor, wrap (stateDocument (attribute, "<PARAM id=\"drive\" value=\"0.5\"/>")));
+        EXPECT_FALSE (processor.getMatchLevel());
+    }
+
+    VeskSchematicPluginAudioProcessor processor;
+    restoreState (processor, wrap (stateDocument ("matchLevel=\"ON\"", "<PARAM id=\"drive\" value=\"0.5\"/>")));
+    EXPECT_TRUE (processor.getMatchLevel()) << "letter case aside";
+
+    VeskSchematicPluginAudioProcessor refusing;
+    refusing.setMatchLevel (true);
+    restoreState (refusing, wrap (stateDocument ("", "<OTHER/>")));
+    EXPECT_TRUE (refusing.getMatchLevel());
+}
