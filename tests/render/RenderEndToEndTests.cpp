@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <sys/stat.h>
@@ -527,4 +528,53 @@ TEST_F (RenderEndToEnd, theRenderFactorRendersAsThatFactor)
     const auto bad = run ({ "--out", file ("bad.wav").getFullPathName(), "--render-oversampling", "32x" });
     EXPECT_EQ (bad.status, 2);
     EXPECT_NE (bad.err.find ("--render-oversampling must be same, 8x or 16x"), std::string::npos) << bad.err;
+}
+
+// "Match level" on the command line: the render is the plain render times one constant, the
+// correction, from the first sample (the renderer prepares, and the correction is worked out
+// there); a saved state keeps it, and the option replaces the state's.
+TEST_F (RenderEndToEnd, matchLevelScalesTheRenderByOneConstant)
+{
+    const auto renderWith = [this] (const juce::String& name, juce::StringArray arguments)
+    {
+        const auto output = file (name + ".wav");
+        arguments.addArray ({ "--out", output.getFullPathName(), "--set", "drive=80%", "--set", "opto=60%", "--set", "input=6" });
+        const auto result = run (arguments);
+        EXPECT_EQ (result.status, 0) << result.err;
+        return read (output).samples;
+    };
+
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+                return false;
+        return true;
+    };
+
+    const auto plain = renderWith ("plain", {});
+    const auto matched = renderWith ("matched", { "--match-level", "on", "--save-state", file ("matched.state").getFullPathName() });
+    ASSERT_EQ (matched.getNumSamples(), plain.getNumSamples());
+
+    int loudest = 0;
+    for (int i = 0; i < plain.getNumSamples(); ++i)
+        if (std::abs (plain.getSample (0, i)) > std::abs (plain.getSample (0, loudest)))
+            loudest = i;
+    const double correction = (double) matched.getSample (0, loudest) / (double) plain.getSample (0, loudest);
+    EXPECT_GT (std::abs (std::log10 (correction)), 0.05) << "the setting changes the level";
+    for (int ch = 0; ch < plain.getNumChannels(); ++ch)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+            ASSERT_NEAR (matched.getSample (ch, i), plain.getSample (ch, i) * correction, 1.0e-6)
+                << "channel " << ch << ", sample " << i;
+
+    const auto fromState = renderWith ("state", { "--state", file ("matched.state").getFullPathName() });
+    EXPECT_TRUE (same (fromState, matched)) << "the saved state keeps the setting";
+    const auto overridden = renderWith ("off", { "--state", file ("matched.state").getFullPathName(), "--match-level", "off" });
+    EXPECT_TRUE (same (overridden, plain)) << "the option replaces the state's setting";
+
+    const auto bad = run ({ "--out", file ("bad.wav").getFullPathName(), "--match-level", "maybe" });
+    EXPECT_EQ (bad.status, 2);
+    EXPECT_NE (bad.err.find ("--match-level must be on or off"), std::string::npos) << bad.err;
 }

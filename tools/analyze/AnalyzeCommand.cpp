@@ -33,6 +33,8 @@ namespace
         parts.addArray (applied.changes);
         if (settings.renderOversampling.has_value())
             parts.add (juce::String ("when rendering ") + renderOversamplingWord (*settings.renderOversampling));
+        if (settings.matchLevel.has_value())
+            parts.add (juce::String ("match level ") + (*settings.matchLevel ? "on" : "off"));
         return parts.isEmpty() ? juce::String ("default settings") : parts.joinIntoString (", ");
     }
 

@@ -40,6 +40,8 @@ juce::String helpText()
            "  --render-oversampling same|8x|16x\n"
            "                         the plug-in's \"When rendering\" factor; measuring is an offline\n"
            "                         render, so 16x measures as oversampling=16x would.\n"
+           "  --match-level on|off   the plug-in's \"Match level\": on, the gain at 1 kHz and -18 dBFS\n"
+           "                         measures 0 dB at every setting.\n"
            "\n"
            "Other:\n"
            "  --list-presets         lists the factory presets and exits.\n"

@@ -214,6 +214,8 @@ juce::Result applySettings (juce::AudioProcessor& processor, const Options& opti
 
     if (options.renderOversampling.has_value() && plugin == nullptr)
         return juce::Result::fail ("this processor has no render factor");
+    if (options.matchLevel.has_value() && plugin == nullptr)
+        return juce::Result::fail ("this processor has no level match");
 
     struct Change
     {
@@ -236,6 +238,8 @@ juce::Result applySettings (juce::AudioProcessor& processor, const Options& opti
     // After the state, whose own setting it replaces.
     if (options.renderOversampling.has_value())
         plugin->setRenderOversampling (*options.renderOversampling);
+    if (options.matchLevel.has_value())
+        plugin->setMatchLevel (*options.matchLevel);
 
     if (preset >= 0)
     {

@@ -64,6 +64,10 @@ juce::String helpText()
            "                            oversampling parameter's. The renderer always renders offline, so\n"
            "                            16x renders exactly as --set oversampling=16x. Default: the state's\n"
            "                            own setting, \"same\" (as playback) for a new instance.\n"
+           "  --match-level on|off      the plug-in's \"Match level\" setting (kept in its state): on, the\n"
+           "                            output is brought back by the processor's own gain for 1 kHz at\n"
+           "                            -18 dBFS at the settings. Default: the state's own, off for a new\n"
+           "                            instance.\n"
            "  --save-state FILE         writes the plug-in's state block after the render, loadable with\n"
            "                            --state or by a host.\n"
            "\n"
@@ -114,6 +118,7 @@ const std::vector<tools::OptionDefinition>& settingOptionDefinitions()
             { "--user-preset", tools::ValueKind::text, "a user preset name" },
             { "--set", tools::ValueKind::words, "a value ID=TEXT", ids },
             { "--render-oversampling", tools::ValueKind::words, "same, 8x or 16x", renderWords },
+            { "--match-level", tools::ValueKind::words, "on or off", juce::StringArray { "on", "off" } },
         };
     }();
     return definitions;
@@ -141,6 +146,13 @@ juce::Result readSettingOption (const tools::OptionValue& option, Options& optio
         if (! setting.has_value())
             return juce::Result::fail ("--render-oversampling must be same, 8x or 16x (got \"" + value + "\")");
         options.renderOversampling = *setting;
+    }
+    else if (name == "--match-level")
+    {
+        const auto word = value.trim();
+        if (! word.equalsIgnoreCase ("on") && ! word.equalsIgnoreCase ("off"))
+            return juce::Result::fail ("--match-level must be on or off (got \"" + value + "\")");
+        options.matchLevel = word.equalsIgnoreCase ("on");
     }
     else
         return juce::Result::fail ("unknown option \"" + name + "\" (see --help)");

@@ -31,6 +31,7 @@ struct Options
     juce::String userPreset; // a stored user preset's name, empty for none
     std::vector<ParameterSetting> settings;
     std::optional<RenderOversampling> renderOversampling; // the state's own when not given
+    std::optional<bool> matchLevel;                        // likewise
     int blockSize = 512;
     juce::File stateFile;
     juce::File saveStateFile;
@@ -55,7 +56,7 @@ using ParsedCommandLine = tools::ParsedCommandLine<Options>;
 const std::vector<tools::OptionDefinition>& optionDefinitions();
 
 // The settings options, which the analyzer takes as the renderer does: --state, --preset,
-// --user-preset, --set and --render-oversampling.
+// --user-preset, --set, --render-oversampling and --match-level.
 const std::vector<tools::OptionDefinition>& settingOptionDefinitions();
 juce::Result readSettingOption (const tools::OptionValue& option, Options& options);
 
