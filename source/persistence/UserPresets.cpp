@@ -1,6 +1,7 @@
 #include "DocumentReading.h"
 #include "DurableFile.h"
 #include "FileLock.h"
+#include "NameFolding.h"
 #include "PluginProcessor.h"
 #include "StorageLocations.h"
 
@@ -416,7 +417,7 @@ juce::Result VeskSchematicPluginAudioProcessor::storeUserPreset (const juce::Str
     const auto result = changeUserPresets ([name, values] (std::vector<UserPreset>& presets)
                                            {
                                                const auto existing = std::find_if (presets.begin(), presets.end(), [&name] (const UserPreset& preset)
-                                                                                   { return preset.name.equalsIgnoreCase (name); });
+                                                                                   { return vesk::sameNameIgnoringCase (preset.name, name); });
 
                                                if (existing != presets.end())
                                                {
