@@ -50,7 +50,12 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     nonFiniteValueGuard.onCorrection ([this] { tellHostValuesChanged(); });
 }
 
-VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor() = default;
+VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor()
+{
+    // A preset change the file refused while the user worked still reaches it.
+    if (hasUnsavedUserPresetChanges())
+        saveUnsavedUserPresetChanges();
+}
 
 const juce::String VeskSchematicPluginAudioProcessor::getName() const { return "Vesk Q84D"; }
 
