@@ -40,6 +40,8 @@ packages=(
     # a FAT drive for the tools' output files: an image made by mkfs.vfat, mounted through the
     # kernel or, where it has no vfat, through FUSE
     dosfstools fusefat
+    # the locales names are compared under in the tests (Turkish letter case rules, German)
+    locales
 )
 
 missing=()
@@ -49,17 +51,24 @@ for package in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    echo "install-deps: all ${#packages[@]} packages are installed"
-    exit 0
-fi
-
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
     sudo="sudo"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "install-deps: all ${#packages[@]} packages are installed"
+else
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The locales the name comparison tests run under, made from the locales package's sources.
+for locale in tr_TR de_DE; do
+    if ! locale -a 2>/dev/null | grep -qx "$locale.utf8"; then
+        echo "install-deps: generating the locale $locale.UTF-8"
+        $sudo localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+    fi
+done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the plug-in and its tools, renders
-# the demo signal through a factory preset and says where everything is.
+# The main job: installs what is missing, builds the plug-in in every format and the
+# renderer and analyzer (not the tests: scripts/run-tests.sh builds those), renders the demo
+# signal through a factory preset and says where everything is.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VESK_BUILD_DIR:-$root/build}"
@@ -8,7 +9,7 @@ out="${VESK_OUT_DIR:-$root/out}"
 artefacts="$build/VeskQ84D_artefacts/Release"
 
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" --target vesk-main-job
 mkdir -p "$out"
 
 renderer="$build/tools/render/vesk-q84d-render"
@@ -46,5 +47,17 @@ echo
 echo "== Built plug-in"
 echo "VST3:       $artefacts/VST3/Vesk Q84D.vst3"
 echo "LV2:        $artefacts/LV2/Vesk Q84D.lv2"
+clap="$artefacts/CLAP/Vesk Q84D.clap"
+if [ -e "$clap" ]; then
+    echo "CLAP:       $clap"
+else
+    echo "CLAP:       not built: its source is not at ../shared/clap/ (see cmake/Clap.cmake)"
+fi
 echo "Standalone: $artefacts/Standalone/Vesk Q84D"
-echo "Install for this user: cp -r \"$artefacts/VST3/Vesk Q84D.vst3\" ~/.vst3/ && cp -r \"$artefacts/LV2/Vesk Q84D.lv2\" ~/.lv2/"
+echo "Renderer:   $renderer"
+echo "Analyzer:   $build/tools/analyze/vesk-q84d-analyze"
+install="mkdir -p ~/.vst3 ~/.lv2 && cp -r \"$artefacts/VST3/Vesk Q84D.vst3\" ~/.vst3/ && cp -r \"$artefacts/LV2/Vesk Q84D.lv2\" ~/.lv2/"
+if [ -e "$clap" ]; then
+    install="$install && mkdir -p ~/.clap && cp \"$clap\" ~/.clap/"
+fi
+echo "Install for this user: $install"

@@ -98,6 +98,11 @@ public:
     void applyUserPreset (const UserPreset& preset);
     juce::Result storeUserPreset (const juce::String& requestedName);
     juce::Result deleteUserPreset (int index);
+    // Writes the changes the file refused earlier (another program held it too long, or it
+    // could not be written), applied to the file as it is now. The next store or delete does
+    // the same, and so does the instance as it closes, so a refused change is never dropped.
+    juce::Result saveUnsavedUserPresetChanges();
+    bool hasUnsavedUserPresetChanges() const { return ! unsavedUserPresetChanges.empty(); }
 
     // The remembered editor size.
     bool loadStoredEditorSize();

@@ -41,9 +41,14 @@ private:
     VeskSchematicPluginAudioProcessor& owner;
 };
 
+// The processor's destructor lives here, beside the worker it has to see whole to stop.
 VeskSchematicPluginAudioProcessor::~VeskSchematicPluginAudioProcessor()
 {
     levelMatchWorker.reset();
+
+    // A preset change the file refused while the user worked still reaches it.
+    if (hasUnsavedUserPresetChanges())
+        saveUnsavedUserPresetChanges();
 }
 
 void VeskSchematicPluginAudioProcessor::setMatchLevel (bool on)

@@ -5,12 +5,17 @@
 #endif
 
 #include <cmath>
+#include <limits>
 
 void ModulatableParameter::setModulationOffset (double plainOffset) noexcept
 {
-    // A host's NaN or infinity would reach the circuit on every block that follows.
-    const auto offset = std::isfinite (plainOffset) ? static_cast<float> (plainOffset) : 0.0f;
-    modulationOffset.store (offset, std::memory_order_relaxed);
+    // A NaN or an infinity from the host keeps the last good offset, as a non-finite value
+    // keeps the last good value everywhere else; one that would overflow a float is a number
+    // beyond any range and is limited with the sum.
+    if (! std::isfinite (plainOffset))
+        return;
+    const auto largest = (double) std::numeric_limits<float>::max();
+    modulationOffset.store (static_cast<float> (juce::jlimit (-largest, largest, plainOffset)), std::memory_order_relaxed);
 }
 
 float ModulatableParameter::modulate (float automatedValue) const noexcept

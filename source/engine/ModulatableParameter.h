@@ -19,7 +19,8 @@ class ModulatableParameter : public parameterGuards::KeepsFiniteValue<juce::Audi
 public:
     using KeepsFiniteValue::KeepsFiniteValue;
 
-    // The host's latest offset replaces the previous one; 0 ends the modulation. Any thread.
+    // The host's latest offset replaces the previous one; 0 ends the modulation, a NaN or an
+    // infinity leaves the previous one. Any thread.
     void setModulationOffset (double plainOffset) noexcept;
     float getModulationOffset() const noexcept { return modulationOffset.load (std::memory_order_relaxed); }
 

@@ -1,6 +1,7 @@
 #include "DocumentReading.h"
 #include "DurableFile.h"
 #include "FileLock.h"
+#include "NameFolding.h"
 #include "PluginProcessor.h"
 #include "StorageLocations.h"
 
@@ -15,7 +16,9 @@ namespace
 constexpr const char* defaultUserPresetName = "User Preset";
 
 // Another program holds the presets file for one read-change-write, a few milliseconds; a
-// wait this long means it hangs, and the user hears about it instead of a frozen window.
+// wait this long means it hangs or its disk is very slow. Stores run on the message thread, so
+// a longer wait would freeze the host's window: the user hears about it instead, the change
+// stays in the list and is written with the next change, a retry, or when the instance closes.
 constexpr int presetsFileLockTimeoutMilliseconds = 2000;
 
 // A stored value as a float: the leading decimal number of its text, 0 when there is none.
@@ -416,7 +419,7 @@ juce::Result VeskSchematicPluginAudioProcessor::storeUserPreset (const juce::Str
     const auto result = changeUserPresets ([name, values] (std::vector<UserPreset>& presets)
                                            {
                                                const auto existing = std::find_if (presets.begin(), presets.end(), [&name] (const UserPreset& preset)
-                                                                                   { return preset.name.equalsIgnoreCase (name); });
+                                                                                   { return vesk::sameNameIgnoringCase (preset.name, name); });
 
                                                if (existing != presets.end())
                                                {
@@ -433,6 +436,15 @@ juce::Result VeskSchematicPluginAudioProcessor::storeUserPreset (const juce::Str
 
     currentUserPresetName = name;
     return result;
+}
+
+juce::Result VeskSchematicPluginAudioProcessor::saveUnsavedUserPresetChanges()
+{
+    if (! hasUnsavedUserPresetChanges())
+        return juce::Result::ok();
+
+    // A change that changes nothing: what gets written is the refused changes alone.
+    return changeUserPresets ([] (std::vector<UserPreset>&) { return false; });
 }
 
 juce::Result VeskSchematicPluginAudioProcessor::deleteUserPreset (int index)

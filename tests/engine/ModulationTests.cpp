@@ -92,7 +92,8 @@ TEST (ModulationOffset, theNineContinuousParametersAndNoOthersAreModulatable)
     }
 }
 
-TEST (ModulationOffset, aHostsNonFiniteOffsetIsIgnored)
+// The rule for every non-finite value: the last good one stays.
+TEST (ModulationOffset, aHostsNonFiniteOffsetKeepsTheLastGoodOne)
 {
     auto processor = makePrepared (1);
     auto& drive = modulatable (*processor, parameterIds::drive);
@@ -100,8 +101,19 @@ TEST (ModulationOffset, aHostsNonFiniteOffsetIsIgnored)
     {
         drive.setModulationOffset (0.3);
         drive.setModulationOffset (bad);
-        EXPECT_EQ (drive.getModulationOffset(), 0.0f) << bad;
-        EXPECT_EQ (drive.modulate (0.4f), 0.4f);
+        EXPECT_EQ (drive.getModulationOffset(), 0.3f) << bad;
+        EXPECT_FLOAT_EQ (drive.modulate (0.4f), 0.7f) << bad;
+
+        // Also when the last good offset had ended the modulation.
+        drive.setModulationOffset (0.0);
+        drive.setModulationOffset (bad);
+        EXPECT_EQ (drive.modulate (0.4f), 0.4f) << bad;
     }
+
+    // A finite offset beyond what a float holds is beyond every range: the sum goes to its end.
+    drive.setModulationOffset (1.0e300);
+    EXPECT_EQ (drive.modulate (0.4f), 1.0f);
+    drive.setModulationOffset (-1.0e300);
+    EXPECT_EQ (drive.modulate (0.4f), 0.0f);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "PersistenceTestSupport.h"
 #include "persistence/DurableFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -60,9 +61,24 @@ private:
     bool started = false;
 };
 
+// What a writer printed: nothing, or only refusals because the file was busy, each kept.
+void expectOnlyBusyRefusals (const juce::String& output)
+{
+    for (const auto& line : juce::StringArray::fromLines (output.trim()))
+    {
+        if (line.isNotEmpty())
+        {
+            EXPECT_TRUE (line.startsWith ("refused ") && line.contains ("Another program is changing the user presets file")) << line;
+        }
+    }
+}
+
 using PresetFileSharing = PersistenceTest;
 } // namespace
 
+// However slow the machine: a store may be refused while the other program holds the file
+// (reported, and kept to be written later), but no preset is lost and each program's stay in
+// the order it stored them.
 TEST_F (PresetFileSharing, twoProgramsStoringAtOnceLoseNoPreset)
 {
     constexpr int perProgram = 100;
@@ -73,6 +89,7 @@ TEST_F (PresetFileSharing, twoProgramsStoringAtOnceLoseNoPreset)
     {
         juce::String output;
         EXPECT_EQ (writer->finish (output), 0) << output;
+        expectOnlyBusyRefusals (output);
     }
 
     VeskSchematicPluginAudioProcessor reader;
@@ -104,19 +121,33 @@ TEST_F (PresetFileSharing, instancesStoringOnThreadsOfOneProgramLoseNoPreset)
     for (int i = 0; i < instances; ++i)
         processors.push_back (std::make_unique<VeskSchematicPluginAudioProcessor>());
 
+    // A store the busy file refuses must say so and keep the preset in that instance's list.
     std::vector<std::thread> threads;
-    std::atomic<int> failures { 0 };
+    std::atomic<int> lost { 0 }, unexplained { 0 };
     for (int i = 0; i < instances; ++i)
         threads.emplace_back ([&, i]
                               {
+                                  auto& processor = *processors[(size_t) i];
                                   for (int n = 0; n < perInstance; ++n)
-                                      if (processors[(size_t) i]->storeUserPreset ("I" + juce::String (i) + " " + juce::String (n)).failed())
-                                          ++failures;
+                                  {
+                                      const auto name = "I" + juce::String (i) + " " + juce::String (n);
+                                      const auto result = processor.storeUserPreset (name);
+                                      if (result.wasOk())
+                                          continue;
+                                      if (! result.getErrorMessage().contains ("Another program is changing the user presets file"))
+                                          ++unexplained;
+                                      if (std::none_of (processor.userPresets.begin(), processor.userPresets.end(),
+                                                        [&name] (const UserPreset& preset) { return preset.name == name; }))
+                                          ++lost;
+                                  }
+                                  while (processor.hasUnsavedUserPresetChanges())
+                                      processor.saveUnsavedUserPresetChanges();
                               });
     for (auto& thread : threads)
         thread.join();
 
-    EXPECT_EQ (failures.load(), 0);
+    EXPECT_EQ (lost.load(), 0);
+    EXPECT_EQ (unexplained.load(), 0);
     const auto names = namesOnDisk();
     EXPECT_EQ (std::set<juce::String> (names.begin(), names.end()).size(), (size_t) (instances * perInstance));
 }
@@ -185,6 +216,23 @@ TEST_F (PresetFileSharing, aProgramHoldingTheFileMakesChangesFailVisiblyAndKeeps
     EXPECT_TRUE (processor.storeUserPreset ("After").wasOk());
     EXPECT_EQ (namesOnDisk(), (std::vector<juce::String> { "Kept", "Elsewhere", "Waiting", "After" }));
     EXPECT_EQ (processor.userPresets.size(), 4u);
+}
+
+TEST_F (PresetFileSharing, aChangeTheBusyFileRefusedIsWrittenWhenTheInstanceCloses)
+{
+    {
+        VeskSchematicPluginAudioProcessor processor;
+        const auto release = juce::File (testsupport::temporaryHome()).getChildFile ("release");
+        Writer holder ({ "hold-lock", lockFile().getFullPathName(), release.getFullPathName() });
+        ASSERT_EQ (holder.firstLine(), "locked");
+        EXPECT_TRUE (processor.storeUserPreset ("Refused").failed());
+        EXPECT_TRUE (processor.hasUnsavedUserPresetChanges());
+
+        release.create();
+        juce::String output;
+        EXPECT_EQ (holder.finish (output), 0) << output;
+    }
+    EXPECT_EQ (namesOnDisk(), (std::vector<juce::String> { "Refused" }));
 }
 
 TEST_F (PresetFileSharing, aFolderThatCannotHoldTheLockFailsVisibly)

@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "RenderCommand.h"
 #include "RenderFixture.h"
+#include "support/ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,31 @@ TEST_F (RenderEndToEnd, aUserPresetAndTheProgramTravelThroughTheState)
     EXPECT_NE (result.err.find ("unknown user preset \"Cold Tape\"; the user presets are: Hot Tape"), std::string::npos) << result.err;
     EXPECT_FALSE (file ("c.wav").exists());
 
+    presetsFolder.deleteRecursively();
+}
+
+TEST_F (RenderEndToEnd, aUserPresetIsFoundByNameInAnyLetterCaseUnderEveryLocale)
+{
+    const auto presetsFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Vesk Plugins");
+    presetsFolder.deleteRecursively();
+    {
+        VeskSchematicPluginAudioProcessor editorSide;
+        for (const auto* name : { u8"ÄRGER ÜBER ÖL", "MIX" })
+            ASSERT_TRUE (editorSide.storeUserPreset (juce::CharPointer_UTF8 (name)).wasOk());
+    }
+
+    for (const auto* localeName : testsupport::namingLocales)
+    {
+        VESK_USE_LOCALE (locale, localeName);
+        for (const auto& [asked, stored] : { std::pair { u8"ärger über öl", u8"ÄRGER ÜBER ÖL" }, std::pair { "mix", "MIX" } })
+        {
+            const auto result = run ({ "--out", file ("a.wav").getFullPathName(), "--rate", "8000", "--user-preset",
+                                       juce::CharPointer_UTF8 (asked), "--json" });
+            ASSERT_EQ (result.status, 0) << localeName << ": " << result.err;
+            EXPECT_EQ (juce::JSON::parse (juce::String (result.out))["userPreset"].toString(), juce::String (juce::CharPointer_UTF8 (stored)))
+                << localeName;
+        }
+    }
     presetsFolder.deleteRecursively();
 }
 

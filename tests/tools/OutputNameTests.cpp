@@ -2,6 +2,8 @@
 // is written, and one that does not is refused before any work with a message that says why.
 
 #include "OutputFiles.h"
+#include "FileIdentity.h"
+#include "support/ScopedLocale.h"
 #include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +75,24 @@ TEST (OutputNames, shorteningByBytesNeverCutsALetter)
     };
     for (const auto& c : cases)
         EXPECT_EQ (tools::shortenedToBytes (c.text, c.maxBytes), c.expected) << c.text << " " << c.maxBytes;
+}
+
+TEST (OutputNames, namesInAnotherLetterCaseCollideUnderEveryLocale)
+{
+    // One name on FAT and exFAT drives, whatever locale the program runs in; "ı" and "I" are
+    // two letters there as in Unicode's folding.
+    const auto utf8 = [] (const char* text) { return folder().getChildFile (juce::CharPointer_UTF8 (text)); };
+    for (const auto* localeName : testsupport::namingLocales)
+    {
+        VESK_USE_LOCALE (locale, localeName);
+        EXPECT_TRUE (tools::identify (utf8 (u8"ärger.wav")).collidesWith (tools::identify (utf8 (u8"ÄRGER.WAV")))) << localeName;
+        EXPECT_TRUE (tools::identify (utf8 ("mix.wav")).collidesWith (tools::identify (utf8 ("MIX.WAV")))) << localeName;
+        EXPECT_FALSE (tools::identify (utf8 (u8"ılık.wav")).collidesWith (tools::identify (utf8 ("ILIK.wav")))) << localeName;
+
+        // Two outputs named alike are refused before any work.
+        tools::OutputFiles outputs;
+        outputs.addOutput (utf8 (u8"Über.wav"), "--out");
+        outputs.addOutput (utf8 (u8"über.WAV"), "--json");
+        EXPECT_TRUE (outputs.check().failed()) << localeName;
+    }
 }

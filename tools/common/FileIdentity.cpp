@@ -1,5 +1,7 @@
 #include "FileIdentity.h"
 
+#include "persistence/NameFolding.h"
+
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -39,7 +41,7 @@ FileIdentity identify (const juce::File& file)
         resolved = folder.isEmpty() ? file.getFullPathName() : juce::File (folder).getChildFile (file.getFileName()).getFullPathName();
     }
     identity.resolved = juce::File (resolved);
-    identity.foldedName = resolved.toLowerCase();
+    identity.foldedName = vesk::foldCase (resolved);
 
     struct stat info {};
     if (::stat (resolved.toRawUTF8(), &info) == 0)

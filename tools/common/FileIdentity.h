@@ -12,7 +12,7 @@ namespace tools
 struct FileIdentity
 {
     juce::File resolved;     // links followed, as far as they lead
-    juce::String foldedName; // the resolved path in lower case
+    juce::String foldedName; // the resolved path case-folded (persistence/NameFolding)
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;

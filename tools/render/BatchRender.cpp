@@ -1,6 +1,7 @@
 #include "BatchRender.h"
 
 #include "ProgressBar.h"
+#include "persistence/NameFolding.h"
 #include "RenderJob.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace
     // NAME-q84d.wav, NAME-q84d-2.wav ...: an earlier batch's output, in any letter case.
     bool isBatchOutputName (const juce::File& file)
     {
-        auto stem = file.getFileNameWithoutExtension().toLowerCase();
+        auto stem = vesk::foldCase (file.getFileNameWithoutExtension());
         const auto numbered = stem.fromLastOccurrenceOf ("-", false, false);
         if (numbered.isNotEmpty() && numbered.containsOnly ("0123456789") && stem.endsWith ("-q84d-" + numbered))
             stem = stem.dropLastCharacters (numbered.length() + 1);

@@ -1,6 +1,7 @@
 #include "ProcessorSetup.h"
 
 #include "persistence/DocumentReading.h"
+#include "persistence/NameFolding.h"
 #include "PluginProcessor.h"
 #include "persistence/StateBlock.h"
 #include "persistence/StorageLocations.h"
@@ -76,7 +77,7 @@ namespace
         const auto& presets = processor.userPresets;
         for (const bool ignoringCase : { false, true })
             for (size_t i = 0; i < presets.size(); ++i)
-                if (ignoringCase ? presets[i].name.equalsIgnoreCase (name) : presets[i].name == name)
+                if (ignoringCase ? vesk::sameNameIgnoringCase (presets[i].name, name) : presets[i].name == name)
                     return (int) i;
         return -1;
     }
@@ -99,7 +100,7 @@ int findFactoryPreset (juce::AudioProcessor& processor, const juce::String& name
     }
 
     for (int i = 0; i < count; ++i)
-        if (processor.getProgramName (i).trim().equalsIgnoreCase (wanted))
+        if (vesk::sameNameIgnoringCase (processor.getProgramName (i).trim(), wanted))
             return i;
 
     return -1;

@@ -453,6 +453,26 @@ TEST_F (ClapPlugin, ModulationEndsWithAnOffsetOfZero)
     EXPECT_TRUE (difference.identical) << difference.summary;
 }
 
+// A NaN or an infinity as the offset keeps the last good offset, through the real wrapper.
+TEST_F (ClapPlugin, ANonFiniteModulationOffsetKeepsTheLastGoodOne)
+{
+    const auto input = makeTestSignal (48000.0, 0.1);
+    for (const double bad : { std::nan (""), HUGE_VAL, -HUGE_VAL })
+    {
+        SCOPED_TRACE (bad);
+        auto instance = createActive ({ { "drive", 0.0 } }, 48000.0, 256);
+        auto reference = createActive ({ { "drive", 0.5 } }, 48000.0, 256);
+        ASSERT_TRUE (instance != nullptr && reference != nullptr);
+        const auto drive = parameter (*instance, "drive");
+
+        instance->queueModulation (drive, 0.5);
+        EXPECT_TRUE (compareAudio (reference->process (input, 256), instance->process (input, 256)).identical);
+        instance->queueModulation (drive, bad);
+        const auto difference = compareAudio (reference->process (input, 256), instance->process (input, 256));
+        EXPECT_TRUE (difference.identical) << "the offset did not stay at 0.5: " << difference.summary;
+    }
+}
+
 //==============================================================================
 // A host deactivates and activates again with other rates and block sizes (a device change,
 // a restart): each activation starts from rest, like a fresh instance at those settings.

@@ -6,7 +6,8 @@
 #
 #   check-fontless-preview.sh APP
 #
-# Exits 77 (skipped) when the kernel does not allow a private mount namespace here.
+# Exits 77 (skipped) when the kernel does not allow a private mount namespace here; in CI
+# (CI=true), where every promised check runs, that fails instead.
 set -u
 
 app="${1:-}"
@@ -43,7 +44,9 @@ if unshare -rm true 2>/dev/null; then
 elif unshare -m true 2>/dev/null; then
     namespace=(unshare -m)
 else
-    echo "SKIPPED: no private mount namespace is allowed here (unshare -m failed), so the fonts cannot be hidden"
+    reason="no private mount namespace is allowed here (unshare -m failed), so the fonts cannot be hidden"
+    [ "${CI:-}" != true ] || fail "$reason; in CI this check must run: allow unprivileged user namespaces (kernel.unprivileged_userns_clone=1) or run the tests as root"
+    echo "SKIPPED: $reason"
     exit 77
 fi
 

@@ -1,12 +1,15 @@
 // Another program using the presets and size files, for the tests that need more than one
 // process on them. HOME decides where the files are.
 //
-//   vesk-preset-writer store COUNT PREFIX   stores COUNT presets "PREFIX i", i from 0, with drive (i + 1) / 1000
+//   vesk-preset-writer store COUNT PREFIX   stores COUNT presets "PREFIX i", i from 0, with drive (i + 1) / 1000;
+//                                           a store the busy file refuses is printed ("refused NAME: MESSAGE"),
+//                                           must stay in the list, and is written by retrying at the end
 //   vesk-preset-writer hold-lock FILE UNTIL holds the framework's inter-process lock on FILE, printing
 //                                           "locked" once it has it, until the file UNTIL exists
 //   vesk-preset-writer size WIDTH HEIGHT    writes the editor size file as the editor does
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -19,13 +22,29 @@ int store (int count, const juce::String& prefix)
     for (int i = 0; i < count; ++i)
     {
         drive->setValueNotifyingHost (drive->convertTo0to1 ((float) (i + 1) / 1000.0f));
-        const auto result = processor.storeUserPreset (prefix + " " + juce::String (i));
+        const auto name = prefix + " " + juce::String (i);
+        const auto result = processor.storeUserPreset (name);
 
         if (result.failed())
         {
-            std::cerr << prefix << " " << i << ": " << result.getErrorMessage() << std::endl;
-            return 1;
+            // A machine too busy to hand the lock over within the wait: the change must be kept.
+            std::cout << "refused " << name << ": " << result.getErrorMessage().replace ("\n", " ") << std::endl;
+            const bool kept = std::any_of (processor.userPresets.begin(), processor.userPresets.end(),
+                                           [&name] (const UserPreset& preset) { return preset.name == name; });
+            if (! kept || ! processor.hasUnsavedUserPresetChanges())
+            {
+                std::cout << "lost " << name << std::endl;
+                return 1;
+            }
         }
+    }
+
+    // As a user told to try again in a moment would, until the refused changes are written.
+    while (processor.hasUnsavedUserPresetChanges())
+    {
+        const auto result = processor.saveUnsavedUserPresetChanges();
+        if (result.failed())
+            std::cout << "refused retry: " << result.getErrorMessage().replace ("\n", " ") << std::endl;
     }
 
     return 0;
