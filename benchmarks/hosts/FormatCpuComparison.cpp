@@ -117,14 +117,17 @@ int main (int argc, char** argv)
     contenders.push_back ({ "VST3", load (vst3, juce::File::getCurrentWorkingDirectory().getChildFile (vst3Path).getFullPathName(), block), {} });
     contenders.push_back ({ "LV2", load (lv2, lv2Uri, block), {} });
 
+    // The settings go in after prepareToPlay: the framework's LV2 host rebuilds the plug-in
+    // there and hands it the port values it had written before.
     for (auto& contender : contenders)
     {
+        if (contender.instance != nullptr)
+            contender.instance->prepareToPlay (sampleRate, block);
         if (contender.instance == nullptr || ! applySettings (*contender.instance, factor))
         {
             std::cerr << "could not load and set up the " << contender.name << "\n";
             return 1;
         }
-        contender.instance->prepareToPlay (sampleRate, block);
     }
 
     juce::AudioBuffer<float> buffer (2, block);
