@@ -196,6 +196,9 @@ const LV2UI_Descriptor uiDescriptor {
                                            static_cast<const LV2UI_Resize*> (findLv2Feature (features, LV2_UI__resize)),
                                            static_cast<const LV2UI_Touch*> (findLv2Feature (features, LV2_UI__touch)),
                                            scaleFactorFrom (options, map) };
+        // The host's UI thread is the framework's message thread from here on, the window's
+        // own construction included.
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         auto window = std::make_unique<Lv2EditorWindow> (*instance, host, widget);
         return window->hasEditor() ? window.release() : nullptr;
     },
