@@ -21,6 +21,17 @@ class RenderEndToEnd : public rendertest::RenderFixture
 {
 };
 using rendertest::RenderRun;
+
+// The same channels and lengths, and the same bits in every sample.
+bool same (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
 } // namespace
 
 TEST_F (RenderEndToEnd, rendersTheDemoSignalAndSummarisesIt)
@@ -517,16 +528,6 @@ TEST_F (RenderEndToEnd, theRenderFactorRendersAsThatFactor)
         EXPECT_EQ (result.status, 0) << result.err;
         return std::make_pair (read (output).samples, juce::JSON::parse (juce::String (result.out)));
     };
-    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
-    };
-
     const auto [sixteen, sixteenSummary] = renderWith ("sixteen", { "--set", "oversampling=16x" });
     EXPECT_EQ ((int) sixteenSummary["latencySamples"], 6);
 
@@ -568,16 +569,6 @@ TEST_F (RenderEndToEnd, matchLevelScalesTheRenderByOneConstant)
         const auto result = run (arguments);
         EXPECT_EQ (result.status, 0) << result.err;
         return read (output).samples;
-    };
-
-    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-            return false;
-        for (int ch = 0; ch < a.getNumChannels(); ++ch)
-            if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-                return false;
-        return true;
     };
 
     const auto plain = renderWith ("plain", {});
