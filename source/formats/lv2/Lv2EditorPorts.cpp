@@ -1,4 +1,5 @@
 #include "formats/lv2/Lv2EditorPorts.h"
+#include "formats/lv2/Lv2PortValues.h"
 
 #include <cmath>
 
@@ -29,13 +30,11 @@ void Lv2EditorPorts::portEvent (uint32_t port, float portValue)
         return;
 
     const auto index = static_cast<ParameterIndex> (port - lv2ports::firstParameter);
-    const auto& row = describe (index);
     auto* parameter = rangedParameter (processor, index);
     if (parameter == nullptr)
         return;
 
-    const auto plain = juce::jlimit (row.minimum, row.maximum, lv2ports::plainValueFromPort (index, portValue));
-    const auto normalised = parameter->convertTo0to1 (plain);
+    const auto normalised = normalisedValueFromPort (*parameter, index, portValue);
     if (normalised == parameter->getValue())
         return;
 

@@ -1,5 +1,6 @@
 #include "formats/lv2/Lv2Plugin.h"
 #include "formats/lv2/Lv2Features.h"
+#include "formats/lv2/Lv2PortValues.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -123,10 +124,8 @@ void Lv2PluginInstance::applyParameterPort (ParameterIndex index, float portValu
     if (! std::isfinite (portValue))
         return;
 
-    const auto& row = describe (index);
-    const auto plain = std::clamp (lv2ports::plainValueFromPort (index, portValue), row.minimum, row.maximum);
     auto* parameter = parameters[positionOf (index)];
-    const auto normalised = parameter->convertTo0to1 (plain);
+    const auto normalised = normalisedValueFromPort (*parameter, index, portValue);
 
     if (normalised != parameter->getValue())
     {
