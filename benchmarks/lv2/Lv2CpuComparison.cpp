@@ -7,6 +7,7 @@
 //   vesk-lv2-cpu-comparison --bundle build/VeskQ84D_artefacts/Release/LV2/Vesk\ Q84D.lv2
 //                           [--rounds 5] [--seconds 10] [--block 512] [--factor-choice 1]
 
+#include "Lv2BenchmarkProgramme.h"
 #include "lv2/LilvHost.h"
 
 #include <algorithm>
@@ -26,23 +27,6 @@ constexpr const char* calfBundle = "/usr/lib/lv2/calf.lv2";
 constexpr const char* calfSaturator = "http://calf.sourceforge.net/plugins/Saturator";
 constexpr double sampleRate = 48000.0;
 
-// The engine benchmark's kind of programme: a low tone per channel, a high tone and noise.
-std::vector<std::vector<float>> programme (int frames)
-{
-    std::vector<std::vector<float>> channels (2, std::vector<float> (static_cast<size_t> (frames)));
-    std::minstd_rand random (84);
-    std::uniform_real_distribution<double> noise (-0.5, 0.5);
-    const double twoPi = 2.0 * 3.14159265358979323846;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < frames; ++i)
-        {
-            const double t = i / sampleRate;
-            channels[(size_t) ch][(size_t) i] = static_cast<float> (0.3 * std::sin (twoPi * (80.0 + 20.0 * ch) * t)
-                                                                    + 0.1 * std::sin (twoPi * 3100.0 * t) + 0.05 * noise (random));
-        }
-    return channels;
-}
-
 // One pass over the programme; the processor time of its run calls, in seconds.
 double timeOnePass (lilvhost::Instance& instance, const std::vector<std::vector<float>>& input, int block)
 {
@@ -58,12 +42,6 @@ double timeOnePass (lilvhost::Instance& instance, const std::vector<std::vector<
     return std::chrono::duration<double> (instance.timeInRun() - before).count();
 }
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const auto n = values.size();
-    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -118,7 +96,7 @@ int main (int argc, char** argv)
         if (! calfInstance.setControl (symbol, value))
             std::cerr << "no Calf control " << symbol << "\n";
 
-    const auto input = programme (seconds * static_cast<int> (sampleRate));
+    const auto input = lv2benchmark::programme (seconds * static_cast<int> (sampleRate), sampleRate);
     timeOnePass (ourInstance, input, block); // settings in, caches warm
     timeOnePass (calfInstance, input, block);
 
@@ -144,7 +122,7 @@ int main (int argc, char** argv)
         std::cout << "round " << round + 1 << ": ours " << ourCpu.back() << " ms, Calf " << calfCpu.back()
                   << " ms of CPU per second of audio, ratio " << ratios.back() << "\n";
     }
-    std::cout << "median: ours " << median (ourCpu) << " ms, Calf " << median (calfCpu) << " ms, ratio " << median (ratios)
+    std::cout << "median: ours " << lv2benchmark::median (ourCpu) << " ms, Calf " << lv2benchmark::median (calfCpu) << " ms, ratio " << lv2benchmark::median (ratios)
               << " (range " << *std::min_element (ratios.begin(), ratios.end()) << " to "
               << *std::max_element (ratios.begin(), ratios.end()) << ")\n";
     return 0;
