@@ -1,4 +1,5 @@
 #include "lv2/LilvHost.h"
+#include "probe/ProbeMarks.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -475,7 +476,11 @@ void Instance::runBlock (const float* const* input, float* const* output, int fr
         std::copy (input[c], input[c] + frames, inputBuffers[c].begin());
 
     const auto before = threadTime();
-    lilv_instance_run (instance, static_cast<uint32_t> (frames));
+    {
+        // The call probe, when preloaded, counts what the plug-in's run does.
+        const probe::ScopedCall marked (probe::marks(), probe::pluginCall);
+        lilv_instance_run (instance, static_cast<uint32_t> (frames));
+    }
     runTime += threadTime() - before;
 
     for (size_t c = 0; c < outputBuffers.size(); ++c)

@@ -139,6 +139,11 @@ public:
     LilvState* saveState();
     void restoreState (const LilvState* state);
 
+    // For a host thread that restores through the plug-in's state interface itself while
+    // blocks run (port values stay the audio thread's).
+    LilvInstance* lilvInstance() const { return instance; }
+    const LV2_Feature* const* featureList() const { return features.data(); }
+
 private:
     struct ControlPort
     {
