@@ -96,6 +96,43 @@ TEST (Vst3Adapter, anEditTheHostSendsForTheBlockOfAProgramChangeIsReportedLast)
     EXPECT_EQ (vst3.report.heardInBlock, 0);
 }
 
+// A value that is not a number leaves the parameter as it was, and the next block tells the
+// host so, once; a host's ordinary value is not reported back to it.
+TEST (Vst3Adapter, theNextBlockReportsTheValueThePlugInKeptInsteadOfABadOne)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        float good;
+        float bad;
+    };
+    const Case cases[] = {
+        { "NaN drive", "drive", 0.3f, std::numeric_limits<float>::quiet_NaN() },
+        { "infinite mix", "mix", 0.6f, std::numeric_limits<float>::infinity() },
+        { "NaN power", "power", 1.0f, std::numeric_limits<float>::quiet_NaN() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Vst3Instance vst3 (true);
+        vst3.hostSets (c.id, c.good);
+        vst3.runBlock();
+        EXPECT_EQ (vst3.report.heardInBlock, 0) << "the host's own value is not echoed";
+
+        vst3.hostSets (c.id, c.bad);
+        vst3.runBlock();
+        EXPECT_EQ (vst3.report.heardInBlock, 1);
+        const auto index = indexOf (vst3.processor, c.id);
+        ASSERT_EQ (vst3.report.lastHeard.count (index), 1u);
+        EXPECT_EQ (vst3.report.lastHeard[index], c.good);
+
+        vst3.runBlock();
+        EXPECT_EQ (vst3.report.heardInBlock, 0);
+    }
+}
+
 // Only the VST3 wrapper needs these reports: an instance no format attached adds none.
 TEST (Vst3Adapter, anInstanceWithoutTheAdapterAddsNoReports)
 {
