@@ -37,6 +37,7 @@ file(GLOB VESK_PLUGIN_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/engine/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/persistence/*.cpp"
+    "${CMAKE_SOURCE_DIR}/source/formats/vst3/*.cpp"
     "${CMAKE_SOURCE_DIR}/source/editor/*.cpp")
 target_sources(VeskQ84D PRIVATE ${VESK_PLUGIN_SOURCES})
 target_include_directories(VeskQ84D PUBLIC "${CMAKE_SOURCE_DIR}/source")

@@ -16,18 +16,11 @@
 set -euo pipefail
 root_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root_dir/build}" && pwd)"
-cache="${VESK_DEBOOTSTRAP_CACHE:-${TMPDIR:-/tmp}/vesk-debootstrap}"
-mirror="${VESK_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 tests="$build/tests/hosts/vesk-ardour-host-tests"
+# shellcheck source=lib/debian-root.sh
+source "$root_dir/scripts/lib/debian-root.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-[ "$(id -u)" -eq 0 ] || fail "debootstrap and chroot need root"
-command -v debootstrap > /dev/null || fail "debootstrap is missing: install Debian's debootstrap (scripts/install-deps.sh)"
-command -v unshare > /dev/null || fail "unshare is missing (util-linux)"
+require_root_tools
 [ -x "$tests" ] || fail "no built Ardour host tests at $tests (cmake --build $build --target vesk-ardour-host-tests)"
 
 work="$(mktemp -d)"
@@ -42,8 +35,10 @@ echo "== A Debian 13 root with Ardour 8"
 mkdir -p "$cache"
 prepared="$cache/trixie-ardour8.tar"
 if [ ! -f "$prepared" ]; then
-    debootstrap --variant=minbase trixie "$work/base" "$mirror" > "$work/debootstrap.log" 2>&1 \
-        || { tail -30 "$work/debootstrap.log"; fail "debootstrap failed"; }
+    # From the clean Debian 13 root the package check uses too.
+    make_cached_minbase trixie "$work"
+    mkdir -p "$work/base"
+    tar -C "$work/base" -xf "$minbase_tar"
     cp /etc/resolv.conf "$work/base/etc/resolv.conf"
     unshare -m bash -c '
         set -euo pipefail

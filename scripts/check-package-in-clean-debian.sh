@@ -1,30 +1,34 @@
 #!/usr/bin/env bash
-# Installs the built Debian package into a clean Debian 12 root made with debootstrap (the
+# Installs the built Debian package into a clean Debian root made with debootstrap (the
 # minimal base, so no font and no X library beyond what the package pulls in) and runs the
 # installed programs there: the renderer, the measurement tool, lv2ls on the LV2 bundle, and
 # the Standalone's editor preview under Xvfb, which is compared with the one this machine
-# renders from the build. Slow (a few minutes, mostly downloads) and needs root and Debian's
-# mirror, so it is not part of the test run; CI runs it once for each change to the packaging.
+# renders from the build. Debian 12 (bookworm), the release the package is built on, and
+# Debian 13 (trixie), the next one, which users upgrade to with the package installed. Slow
+# (a few minutes, mostly downloads) and needs root and Debian's mirror, so it is not part of
+# the test run; CI runs it once for each change to the packaging.
 #
-#   scripts/check-package-in-clean-debian.sh [BUILD_DIR]
+#   scripts/check-package-in-clean-debian.sh [BUILD_DIR] [SUITE]
 #
-# BUILD_DIR (default ./build) must be built; the package is made there with cpack. The clean
-# base root is kept as a tarball in VESK_DEBOOTSTRAP_CACHE (default $TMPDIR/vesk-debootstrap)
-# so that a second run downloads only the package's dependencies.
+# BUILD_DIR (default ./build) must be built; the package is made there with cpack. SUITE is
+# bookworm (the default) or trixie. The clean base root is kept as a tarball in
+# VESK_DEBOOTSTRAP_CACHE (default $TMPDIR/vesk-debootstrap) so that a second run downloads only
+# the package's dependencies.
 set -euo pipefail
 root_dir="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root_dir/build}" && pwd)"
-cache="${VESK_DEBOOTSTRAP_CACHE:-${TMPDIR:-/tmp}/vesk-debootstrap}"
-mirror="${VESK_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+suite="${2:-bookworm}"
 uri="https://www.veskaudio.com/plugins/q84d"
+# shellcheck source=lib/debian-root.sh
+source "$root_dir/scripts/lib/debian-root.sh"
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+case "$suite" in
+    bookworm | trixie) ;;
+    *) fail "unknown suite $suite: bookworm or trixie" ;;
+esac
+release="$(debian_release_of "$suite")"
 
-[ "$(id -u)" -eq 0 ] || fail "debootstrap and chroot need root"
-command -v debootstrap > /dev/null || fail "debootstrap is missing: install Debian's debootstrap (scripts/install-deps.sh)"
+require_root_tools
 [ -f "$build/CPackConfig.cmake" ] || fail "no configured build at $build"
 standalone="$build/VeskQ84D_artefacts/Release/Standalone/Vesk Q84D"
 [ -x "$standalone" ] || fail "no built Standalone at $standalone"
@@ -45,17 +49,11 @@ debs=("$work"/package/vesk-q84d_*.deb)
 deb="${debs[0]}"
 echo "$(basename "$deb")"
 
-echo "== A clean Debian 12 root"
-mkdir -p "$cache"
-base="$cache/bookworm-minbase.tar"
-if [ ! -f "$base" ]; then
-    debootstrap --variant=minbase bookworm "$work/base" "$mirror" > "$work/debootstrap.log" 2>&1 \
-        || { tail -30 "$work/debootstrap.log"; fail "debootstrap failed"; }
-    tar -C "$work/base" -cf "$base.partial" . && mv "$base.partial" "$base"
-    rm -rf "$work/base"
-fi
+echo "== A clean $release root"
+make_cached_minbase "$suite" "$work"
 mkdir -p "$chroot_dir"
-tar -C "$chroot_dir" -xf "$base"
+tar -C "$chroot_dir" -xf "$minbase_tar"
+echo "Debian $(cat "$chroot_dir/etc/debian_version")"
 cp "$deb" "$chroot_dir/tmp/"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 echo "base root ready after $(( $(date +%s) - started )) s"
@@ -107,4 +105,4 @@ if cmp -s "$work/here.png" "$chroot_dir/tmp/preview.png"; then
     echo "the two previews are the same file"
 fi
 
-echo "clean Debian 12 root: installed, renderer, measurement tool, lv2ls and preview all fine in $(( $(date +%s) - started )) s"
+echo "clean $release root: installed, renderer, measurement tool, lv2ls and preview all fine in $(( $(date +%s) - started )) s"

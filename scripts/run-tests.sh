@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds everything and runs every test through
 # CTest: the persistence tests under the sanitizers first, a minute of fuzzing per target,
-# then the whole suite, in CI the Debian package installed into a clean Debian 12 root and the
-# Ardour host tests on Ardour 8.12 in a clean Debian 13 root, then the whole suite again on
+# then the whole suite, in CI the Debian package installed into clean Debian 12 and 13 roots and
+# the Ardour host tests on Ardour 8.12 in a clean Debian 13 root, then the whole suite again on
 # JUCE 8.0.12 when its source is there (VESK_WITH_JUCE8=0 skips that pass on purpose).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,13 +28,16 @@ echo
 echo "== The whole suite"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600) || status=1
 
-echo
-echo "== The Debian package in a clean Debian 12 root"
-if [ "${CI:-}" = true ] || [ "${VESK_CLEAN_ROOT_CHECK:-0}" = 1 ]; then
-    bash "$root/scripts/check-package-in-clean-debian.sh" "$build" || status=1
-else
-    echo "skipped outside CI (VESK_CLEAN_ROOT_CHECK=1 runs it; needs root and Debian's mirror)"
-fi
+for root_release in "bookworm:Debian 12" "trixie:Debian 13"; do
+    suite="${root_release%%:*}"
+    echo
+    echo "== The Debian package in a clean ${root_release#*:} root"
+    if [ "${CI:-}" = true ] || [ "${VESK_CLEAN_ROOT_CHECK:-0}" = 1 ]; then
+        bash "$root/scripts/check-package-in-clean-debian.sh" "$build" "$suite" || status=1
+    else
+        echo "skipped outside CI (VESK_CLEAN_ROOT_CHECK=1 runs it; needs root and Debian's mirror)"
+    fi
+done
 
 echo
 echo "== The Ardour host tests on Ardour 8.12 in a clean Debian 13 root"

@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
-#include "StandaloneVersion.h"
 #include "engine/ModulatableParameter.h"
 
 VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
@@ -47,7 +46,11 @@ VeskSchematicPluginAudioProcessor::VeskSchematicPluginAudioProcessor()
     loadStoredEditorSize();
     loadUserPresets();
 
-    nonFiniteValueGuard.onCorrection ([this] { tellHostValuesChanged(); });
+    nonFiniteValueGuard.onCorrection ([this] (int parameterIndex)
+    {
+        tellWrapperValueCorrected (parameterIndex);
+        tellHostValuesChanged();
+    });
 }
 
 const juce::String VeskSchematicPluginAudioProcessor::getName() const { return "Vesk Q84D"; }
@@ -71,10 +74,4 @@ bool VeskSchematicPluginAudioProcessor::isBusesLayoutSupported (const BusesLayou
 
     return input == output
         && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    answerStandaloneVersionRequest();
-    return new VeskSchematicPluginAudioProcessor();
 }

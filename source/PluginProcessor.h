@@ -126,6 +126,25 @@ public:
     void connectHostValuesLink (std::unique_ptr<HostValuesLink> link);
     HostValuesLink* getHostValuesLink() const noexcept { return hostValuesLink.get(); }
 
+    // What a format's wrapper needs to hear beyond the framework's own notifications, for a
+    // format whose wrapper reports values in a way of its own (formats/vst3/). The format
+    // connects one before the instance is used; without one the processor tells no one.
+    class WrapperLink
+    {
+    public:
+        virtual ~WrapperLink() = default;
+        // A program's values were applied, on the thread that chose the program.
+        virtual void programApplied() {}
+        // A value a host sent was replaced by the one the plug-in uses (see NonFiniteValueGuard),
+        // on the thread that sent it, the audio thread too: may not allocate, lock or wait.
+        virtual void valueCorrected (int /*parameterIndex*/) noexcept {}
+        // The audio thread, before each block reads the values: may not allocate, lock or wait.
+        virtual void blockStarts() noexcept {}
+    };
+
+    void connectWrapperLink (std::unique_ptr<WrapperLink> link);
+    WrapperLink* getWrapperLink() const noexcept { return wrapperLink.get(); }
+
     juce::AudioProcessorValueTreeState apvts;
 
 private:
@@ -232,15 +251,13 @@ private:
     std::atomic<bool> parameterAnnouncementPending { false };
     void announcePendingParameterValues();
 
-    // The values a program change told the host, kept until the next block, which reports
-    // any parameter the host has set since then once more so the host's last word stands.
-    std::array<std::atomic<float>, numParameters> programReportedValues {};
-    std::atomic<bool> programReportPending { false };
-    void noteProgramReport();
-    void reportHostEditsAfterProgram();
-
     std::unique_ptr<HostValuesLink> hostValuesLink;
     void tellHostValuesChanged() noexcept;
+
+    std::unique_ptr<WrapperLink> wrapperLink;
+    void tellWrapperProgramApplied();
+    void tellWrapperValueCorrected (int parameterIndex) noexcept;
+    void tellWrapperBlockStarts() noexcept;
 
     // A restore from a host thread resizes the editor later, on the message thread, only if
     // the instance still exists then.

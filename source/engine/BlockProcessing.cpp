@@ -60,7 +60,7 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
 void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    reportHostEditsAfterProgram();
+    tellWrapperBlockStarts();
 
     const int numBufferChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();

@@ -39,38 +39,25 @@ void VeskSchematicPluginAudioProcessor::announcePendingParameterValues()
         announceParameterValues();
 }
 
-// A program chosen through a VST3 controller away from the message thread reaches the host
-// with the wrapper's next block as the values the parameters had when the program was
-// applied, reported after the block. An edit the host sends for that same block is applied
-// before the block, so the host would hear the program's value last and send it back: the
-// edit would be lost. The first block after a program change therefore reports again each
-// parameter whose value is no longer the program's, and the host's last word stands.
-
-void VeskSchematicPluginAudioProcessor::noteProgramReport()
+void VeskSchematicPluginAudioProcessor::connectWrapperLink (std::unique_ptr<WrapperLink> link)
 {
-    const auto& parameters = getParameters();
-
-    for (size_t i = 0; i < programReportedValues.size() && (int) i < parameters.size(); ++i)
-        programReportedValues[i].store (parameters[(int) i]->getValue(), std::memory_order_relaxed);
-
-    programReportPending.store (true, std::memory_order_release);
+    wrapperLink = std::move (link);
 }
 
-void VeskSchematicPluginAudioProcessor::reportHostEditsAfterProgram()
+void VeskSchematicPluginAudioProcessor::tellWrapperProgramApplied()
 {
-    if (! programReportPending.load (std::memory_order_acquire) || ! programReportPending.exchange (false))
-        return;
+    if (wrapperLink != nullptr)
+        wrapperLink->programApplied();
+}
 
-    // Only a parameter the host changed within the block is reported, through the framework's
-    // own notification, the path that host automation takes on this thread as well.
-    const auto& parameters = getParameters();
+void VeskSchematicPluginAudioProcessor::tellWrapperValueCorrected (int parameterIndex) noexcept
+{
+    if (wrapperLink != nullptr)
+        wrapperLink->valueCorrected (parameterIndex);
+}
 
-    for (size_t i = 0; i < programReportedValues.size() && (int) i < parameters.size(); ++i)
-    {
-        auto* parameter = parameters[(int) i];
-        const auto value = parameter->getValue();
-
-        if (value != programReportedValues[i].load (std::memory_order_relaxed))
-            parameter->sendValueChangedMessageToListeners (value);
-    }
+void VeskSchematicPluginAudioProcessor::tellWrapperBlockStarts() noexcept
+{
+    if (wrapperLink != nullptr)
+        wrapperLink->blockStarts();
 }

@@ -56,6 +56,6 @@ void NonFiniteValueGuard::parameterValueChanged (int parameterIndex, float sentV
     parameter->sendValueChangedMessageToListeners (good);
 
     if (correctionCallback)
-        correctionCallback();
+        correctionCallback (parameterIndex);
 }
 } // namespace parameterGuards

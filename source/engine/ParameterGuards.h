@@ -73,17 +73,17 @@ public:
     explicit NonFiniteValueGuard (const juce::Array<juce::AudioProcessorParameter*>& parametersToGuard);
     ~NonFiniteValueGuard() override;
 
-    // Called after each correction, on the thread that sent the bad value (the audio thread
-    // too), for a host that does not hear its own change echoed and so must be told apart.
-    // Set once, before any value arrives.
-    void onCorrection (std::function<void()> callback) { correctionCallback = std::move (callback); }
+    // Called after each correction with the parameter's index, on the thread that sent the bad
+    // value (the audio thread too), for a host that does not hear its own change echoed and so
+    // must be told apart. Set once, before any value arrives.
+    void onCorrection (std::function<void (int)> callback) { correctionCallback = std::move (callback); }
 
 private:
     void parameterValueChanged (int parameterIndex, float sentValue) override;
     void parameterGestureChanged (int, bool) override {}
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
-    std::function<void()> correctionCallback;
+    std::function<void (int)> correctionCallback;
     // The normalised value of each parameter after its last good change; any thread may set one.
     std::unique_ptr<std::atomic<float>[]> lastGoodValues;
 

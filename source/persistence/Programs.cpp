@@ -35,6 +35,6 @@ void VeskSchematicPluginAudioProcessor::setCurrentProgram (int index)
     for (const auto& row : parameterTable)
         setParameterFromPlainValue (apvts, row.id, row.index == ParameterIndex::power ? 1.0f : factoryPresetValue (preset, row.index));
 
-    noteProgramReport();
+    tellWrapperProgramApplied();
     tellHostValuesChanged();
 }

@@ -3,6 +3,7 @@
 // the audio path allocates nothing, not even when the oversampling factor changes.
 
 #include "EngineTestSupport.h"
+#include "formats/vst3/Vst3Adapter.h"
 
 #if VESK_TESTS_LV2_ENTRY
     #include "formats/lv2/Lv2Ports.h"
@@ -281,6 +282,24 @@ TEST (EngineAllocation, badParameterValuesAllocateNothing)
             raw->store (good);
         }
     }
+}
+
+// The VST3 adapter's reports at the start of a block, after a program with an edit and after a
+// value that is not a number, allocate nothing.
+TEST (EngineAllocation, theVst3AdapterReportsAllocateNothing)
+{
+    auto processor = makePrepared (2, 2, 512);
+    veskVst3::attach (*processor);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor->setCurrentProgram (7);
+    processor->apvts.getParameter ("drive")->setValueNotifyingHost (0.5f);
+
+    AllocationWatch watch;
+    processor->processBlock (buffer, midi);
+    processor->apvts.getParameter ("mix")->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    processor->processBlock (buffer, midi);
+    EXPECT_EQ (watch.count(), 0);
 }
 
 #if VESK_TESTS_LV2_ENTRY

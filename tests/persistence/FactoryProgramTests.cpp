@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace
 {
 // The factory programs as printed for the user, the output trim as shown (0.00 = stored -9.98).
@@ -183,60 +181,5 @@ TEST (FactoryPrograms, aProgramChangeIsElevenGesturePairsInHostOrder)
         expected.addArray (juce::StringArray { "begin " + juce::String (i), "end " + juce::String (i) });
 
     EXPECT_EQ (log.events, expected);
-}
-
-// What a VST3 wrapper tells its host after each block: the last value it heard for each
-// parameter. It does not hear the values the host itself sets (the wrapper leaves its own
-// changes out), as JUCE's VST3 wrapper does.
-struct HostReport : juce::AudioProcessorListener
-{
-    std::map<int, float> lastHeard;
-    int heardInBlock = 0;
-    bool hostIsSetting = false;
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-    {
-        if (hostIsSetting)
-            return;
-        lastHeard[index] = value;
-        ++heardInBlock;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-};
-
-// The host chooses a program and, for the same block, sets the drive: the host's edit is
-// what the plug-in plays and what the host hears last.
-TEST (FactoryPrograms, anEditTheHostSendsForTheBlockOfAProgramChangeIsReportedLast)
-{
-    VeskSchematicPluginAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 64);
-    juce::AudioBuffer<float> block (2, 64);
-    juce::MidiBuffer midi;
-    HostReport report;
-    processor.addListener (&report);
-
-    processor.setCurrentProgram (7);
-    auto* drive = processor.apvts.getParameter ("drive");
-    report.hostIsSetting = true;
-    drive->setValueNotifyingHost (0.5f);
-    report.hostIsSetting = false;
-
-    report.heardInBlock = 0;
-    block.clear();
-    processor.processBlock (block, midi);
-    EXPECT_EQ (report.heardInBlock, 1) << "only the edited parameter is reported again";
-    EXPECT_FLOAT_EQ (report.lastHeard[1], 0.5f);
-    EXPECT_FLOAT_EQ (rawValue (processor, "drive"), 0.5f);
-    EXPECT_FLOAT_EQ (rawValue (processor, "mix"), 0.78f);
-
-    // Once said, it is not said again; a program without an edit adds nothing to its block.
-    report.heardInBlock = 0;
-    processor.processBlock (block, midi);
-    processor.setCurrentProgram (7);
-    report.heardInBlock = 0;
-    processor.processBlock (block, midi);
-    EXPECT_EQ (report.heardInBlock, 0);
-
-    processor.removeListener (&report);
 }
 } // namespace
