@@ -1,9 +1,10 @@
 // vesk-restore-lock-wait [SECONDS] [BLOCK]: how long the audio thread waits for the callback
 // lock while another thread restores states in a loop. The audio thread takes the lock around
-// every block, as the CLAP entry and the framework's wrappers do, with a timestamp before and
-// after taking it; the other thread restores states whose factors differ (so every restore
-// changes the latency) as fast as it can. Prints the blocks, the restores, and the longest,
-// the 99.9th percentile and the median wait in microseconds.
+// every block, as the CLAP entry and the framework's wrappers do, with timestamps around the
+// wait when the lock is held elsewhere; the other thread restores states whose factors differ
+// (so most restores change the latency) as fast as it can. Prints the blocks, the restores,
+// the blocks that had to wait, and the longest, the 99.9th percentile and the median wait in
+// microseconds.
 
 #include "BenchmarkProgramme.h"
 
@@ -47,6 +48,7 @@ int main (int argc, char** argv)
 
     std::atomic<bool> running { true };
     std::atomic<long> restores { 0 };
+    long contended = 0;
     std::vector<double> waits;
     waits.reserve (1 << 20);
 
@@ -63,13 +65,23 @@ int main (int argc, char** argv)
                                    for (int ch = 0; ch < 2; ++ch)
                                        buffer.setSample (ch, i, 0.5f * std::sin (phase));
 
-                               const auto before = Clock::now();
-                               const juce::ScopedLock blockRunning (processor.getCallbackLock());
-                               const auto after = Clock::now();
+                               // Only a lock held elsewhere is waited for: a try first, so that the
+                               // figure is the wait for the lock, not the thread's own preemption
+                               // on a busy machine.
+                               auto& lock = processor.getCallbackLock();
+                               double wait = 0.0;
+                               if (! lock.tryEnter())
+                               {
+                                   const auto before = Clock::now();
+                                   lock.enter();
+                                   wait = std::chrono::duration<double, std::micro> (Clock::now() - before).count();
+                                   ++contended;
+                               }
                                processor.processBlock (buffer, midi);
+                               lock.exit();
 
                                if (waits.size() < waits.capacity())
-                                   waits.push_back (std::chrono::duration<double, std::micro> (after - before).count());
+                                   waits.push_back (wait);
                            }
                            running = false;
                        });
@@ -89,7 +101,8 @@ int main (int argc, char** argv)
 
     std::sort (waits.begin(), waits.end());
     const auto at = [&] (double fraction) { return waits.empty() ? 0.0 : waits[(size_t) (fraction * (double) (waits.size() - 1))]; };
-    std::printf ("{\"blocks\": %zu, \"restores\": %ld, \"longest_wait_us\": %.1f, \"p999_wait_us\": %.1f, \"median_wait_us\": %.2f}\n",
-                 waits.size(), restores.load(), waits.empty() ? 0.0 : waits.back(), at (0.999), at (0.5));
+    std::printf ("{\"blocks\": %zu, \"restores\": %ld, \"blocks_that_waited\": %ld, \"longest_wait_us\": %.1f, "
+                 "\"p999_wait_us\": %.1f, \"median_wait_us\": %.2f}\n",
+                 waits.size(), restores.load(), contended, waits.empty() ? 0.0 : waits.back(), at (0.999), at (0.5));
     return 0;
 }
