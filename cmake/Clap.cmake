@@ -102,7 +102,7 @@ vesk_change_clap_wrapper("glue attached at init"
     "    bool init() noexcept override\n    {\n        veskClap::attach(*processor, _host.host());\n")
 vesk_change_clap_wrapper("glue's main-thread callback"
     "    void onMainThread() noexcept override\n    {\n"
-    "    void onMainThread() noexcept override\n    {\n        veskClap::onMainThread(*processor);\n")
+    "    void onMainThread() noexcept override\n    {\n        veskClap::onMainThread(*processor);\n        veskSendHostReports(veskPendingHostReports.exchange(0));\n")
 vesk_change_clap_wrapper("state load that can fail"
     "        // JUCE has no way to report an unstream error; setStateInformation is void
         // So we just have to assume it works.
@@ -136,6 +136,146 @@ vesk_change_clap_wrapper("preset-load through the glue"
 vesk_change_clap_wrapper("host values the plug-in does not take as sent"
     "        paramSetValueAndNotifyIfChanged(*jp, (float)nf);\n    }"
     "        paramSetValueAndNotifyIfChanged(*jp, (float)nf);\n        veskClap::hostValueReceived(*processor, jp->rangedParameter, nf);\n    }")
+# The processor's changes (latency, program, state, parameter texts) reach the host from the
+# main thread: the wrapper's own runOnMainThread locks a mutex and queues a std::function when
+# called elsewhere, and a factor switch in a block calls it from the audio thread.
+vesk_change_clap_wrapper("host reports from any thread"
+    "    void audioProcessorChanged(juce::AudioProcessor *proc, const ChangeDetails &details) override
+    {
+        juce::ignoreUnused(proc);
+        if (details.latencyChanged)
+        {
+            runOnMainThread([this] {
+                if (isBeingDestroyed())
+                    return;
+
+                if (_host.canUseLatency())
+                {
+                    callLatencyChangeOnNextActivate = true;
+                    _host.requestRestart();
+                }
+            });
+        }
+        if (details.programChanged)
+        {
+            // At the moment, CLAP doesn't have a sense of programs (to my knowledge).
+            // (I think) what makes most sense is to tell the host to update the parameters
+            // as though a preset has been loaded.
+            runOnMainThread([this] {
+                if (isBeingDestroyed())
+                    return;
+
+                if (_host.canUseParams())
+                    _host.paramsRescan(CLAP_PARAM_RESCAN_VALUES);
+            });
+        }
+#if JUCE_VERSION >= 0x060103
+        if (details.nonParameterStateChanged)
+        {
+            runOnMainThread([this] {
+                if (isBeingDestroyed())
+                    return;
+
+                if (_host.canUseState())
+                    _host.stateMarkDirty();
+            });
+        }
+#endif
+        if (details.parameterInfoChanged)
+        {
+            // JUCE documentations states that, `parameterInfoChanged` means
+            // \"Indicates that some attributes of the AudioProcessor's parameters have changed.\"
+            // For now, I'm going to assume this means the parameter's name or value->text
+            // conversion has changed, and tell the clap host to rescan those.
+            //
+            // We could do CLAP_PARAM_RESCAN_ALL, but then the plugin would have to be deactivated.
+            runOnMainThread([this] {
+                if (isBeingDestroyed())
+                    return;
+
+                if (_host.canUseParams())
+                    _host.paramsRescan(CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT |
+                                       CLAP_PARAM_RESCAN_INFO);
+            });
+        }
+    }"
+    "    // What the host must hear when the processor changes may start on any thread, the audio
+    // thread too (a block that switches the oversampling factor changes the latency). On the
+    // main thread it goes out at once; elsewhere a flag and the host's main-thread callback,
+    // both safe on any thread, take it there: nothing locks or allocates off the main thread.
+    enum VeskHostReport : uint32_t
+    {
+        veskReportLatency = 1,
+        veskReportValues = 2,
+        veskReportStateDirty = 4,
+        veskReportParameterInfo = 8
+    };
+    std::atomic<uint32_t> veskPendingHostReports{0};
+
+    void veskReportToHost(uint32_t reports) noexcept
+    {
+        if (reports == 0)
+            return;
+
+        const bool onMainThread = _host.canUseThreadCheck()
+                                      ? _host.isMainThread()
+                                      : juce::MessageManager::existsAndIsCurrentThread();
+        if (onMainThread)
+        {
+            veskSendHostReports(reports);
+            return;
+        }
+
+        veskPendingHostReports.fetch_or(reports);
+        _host.requestCallback();
+    }
+
+    // On the main thread.
+    void veskSendHostReports(uint32_t reports) noexcept
+    {
+        if (reports == 0 || isBeingDestroyed())
+            return;
+
+        // CLAP takes a new latency only while the plug-in is deactivated or activating: the
+        // host restarts the plug-in and hears the number from activate.
+        if ((reports & veskReportLatency) != 0 && _host.canUseLatency())
+        {
+            callLatencyChangeOnNextActivate = true;
+            _host.requestRestart();
+        }
+        // The framework's programs have no CLAP counterpart: the host reads the values again.
+        if ((reports & veskReportValues) != 0 && _host.canUseParams())
+            _host.paramsRescan(CLAP_PARAM_RESCAN_VALUES);
+        if ((reports & veskReportStateDirty) != 0 && _host.canUseState())
+            _host.stateMarkDirty();
+        if ((reports & veskReportParameterInfo) != 0 && _host.canUseParams())
+            _host.paramsRescan(CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_TEXT |
+                               CLAP_PARAM_RESCAN_INFO);
+    }
+
+    void audioProcessorChanged(juce::AudioProcessor *proc, const ChangeDetails &details) override
+    {
+        juce::ignoreUnused(proc);
+        uint32_t reports = 0;
+        if (details.latencyChanged)
+            reports |= veskReportLatency;
+        if (details.programChanged)
+            reports |= veskReportValues;
+#if JUCE_VERSION >= 0x060103
+        if (details.nonParameterStateChanged)
+            reports |= veskReportStateDirty;
+#endif
+        if (details.parameterInfoChanged)
+            reports |= veskReportParameterInfo;
+        veskReportToHost(reports);
+    }")
+# The block under the processor's callback lock, through the glue; the wrapper's one-time note
+# beside it built a string on the audio thread's first block.
+vesk_change_clap_wrapper("block under the callback lock"
+    "                    FIXME(\"Handle bypass and deactivated states\")
+                    processor->processBlock(buffer, midiBuffer);"
+    "                    veskClap::processBlock(*processor, buffer, midiBuffer);")
+
 # A plug-in writes nothing on its host's standard output; an unknown ID is answered with null.
 vesk_change_clap_wrapper("silent unknown plug-in ID"
     "        std::cout << \"Warning: CLAP asked for plugin_id '\" << plugin_id

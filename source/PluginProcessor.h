@@ -152,16 +152,21 @@ private:
     parameterGuards::NonFiniteValueGuard nonFiniteValueGuard { getParameters() };
     BlockParameterReader blockParameters { apvts };
 
-    // The block itself, with the callback lock held by the wrapper or by processBlock.
-    void processBlockUnderCallbackLock (juce::AudioBuffer<float>&, juce::MidiBuffer&);
-
-    void updateOversamplingSelection (int choice);
+    // Switches the engine to a choice; true when it did (the caller reports the latency).
+    bool updateOversamplingSelection (int choice);
     // The oversampling parameter as a choice 0..4 (rounded half to even).
     int oversamplingChoiceFromParameter() const;
     // The choice the engine runs at for a playback choice: the render factor offline.
     int engineChoiceFor (int playbackChoice) const noexcept;
     // The switch to the engine's choice now, when no block is running; else the next block's.
     void applyEngineChoiceUnlessBusy() noexcept;
+    // The whole-sample latency of a prepared choice's oversampler.
+    int latencyOf (int choice) const noexcept;
+    // Tells the host the latency of the factor the engine runs at from its next block on.
+    // From any thread; one that may not wait (the audio thread) leaves it to its next block
+    // when another thread is reporting.
+    void reportLatency (bool mayWait) noexcept;
+    void reportLatencyIfLeftOver() noexcept;
 
     // The framework's oversampling filters and dry/wet blend, computed in vector lanes with
     // the same bits (see engine/OversamplerDesign.h and engine/DryWetBlend.h).
@@ -212,7 +217,11 @@ public:
 private:
     double currentSampleRate = 44100.0;
     int currentBlockSize = 0;
-    int currentOversamplingIndex = 2;
+    // Written by the block that switches; read by a restore for a value that is not a number.
+    std::atomic<int> currentOversamplingIndex { 2 };
+    // Only one thread at a time reports the latency; the audio thread only ever tries.
+    juce::SpinLock latencyReportLock;
+    std::atomic<bool> latencyReportPending { false };
     std::atomic<int> renderOversampling { static_cast<int> (RenderOversampling::sameAsPlayback) };
 
     // Match level: the switch, the correction last worked out, and the block's ramp to it.
@@ -231,8 +240,8 @@ private:
     // starts it at that block's mix instead of ramping there.
     bool mixerAtRest = true;
 
-    // Parts of a state restore: the oversampling switch, kept from overlapping a block, and
-    // the resize of an open editor, done on the message thread.
+    // Parts of a state restore: the restored factor's latency told to the host (the next
+    // block makes the switch), and the resize of an open editor, done on the message thread.
     void applyRestoredOversampling();
     void resizeOpenEditor();
 

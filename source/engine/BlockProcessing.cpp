@@ -7,7 +7,9 @@
 #include <utility>
 
 // The host's real-time block: power switch, wet path through the oversampled circuit
-// models, dry/wet mix and the meter values. No allocation, no lock, no system call.
+// models, dry/wet mix and the meter values. No allocation, no lock, no system call. The
+// caller keeps an offline switch from another thread out of it with the callback lock (the
+// framework's wrappers, the CLAP and LV2 entries and the tools all do).
 
 namespace
 {
@@ -41,26 +43,11 @@ void runChannelModels (float* const* upsampled, size_t numSamples,
 constexpr size_t mostChannels = 8;
 } // namespace
 
-void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    // JUCE's own wrappers hold the callback lock around every block, which keeps a state
-    // restore's oversampling switch out of it. The CLAP wrapper, which reports no wrapper
-    // type, calls without it; there (and for in-process callers, which hold nothing either)
-    // the block takes the lock itself. It is uncontended but during a restore.
-    if (wrapperType == wrapperType_Undefined)
-    {
-        const juce::ScopedLock noRestoreRunning (getCallbackLock());
-        processBlockUnderCallbackLock (buffer, midi);
-        return;
-    }
-
-    processBlockUnderCallbackLock (buffer, midi);
-}
-
-void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     tellWrapperBlockStarts();
+    reportLatencyIfLeftOver();
 
     const int numBufferChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
@@ -89,8 +76,9 @@ void VeskSchematicPluginAudioProcessor::processBlockUnderCallbackLock (juce::Aud
         return;
     }
 
-    updateOversamplingSelection (engineChoiceFor (oversamplingChoiceFrom (parameters.oversampling, currentOversamplingIndex)));
-    auto& oversampler = oversamplers[static_cast<size_t> (currentOversamplingIndex)];
+    if (updateOversamplingSelection (engineChoiceFor (oversamplingChoiceFrom (parameters.oversampling, currentOversamplingIndex))))
+        reportLatency (false);
+    auto& oversampler = oversamplers[static_cast<size_t> (currentOversamplingIndex.load())];
 
     dryWetMixer.setWetMixProportion (mixModulation->modulate (parameters.mix));
     if (std::exchange (mixerAtRest, false))

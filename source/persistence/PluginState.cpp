@@ -172,23 +172,14 @@ bool VeskSchematicPluginAudioProcessor::restoreState (const void* data, int size
 
 void VeskSchematicPluginAudioProcessor::applyRestoredOversampling()
 {
-    // The switch resets and re-prepares the oversampler, the mixer and the channel models that
-    // processBlock works on, and the host may call this while its audio thread is inside a
-    // block. The format wrappers hold the callback lock around every processBlock, so holding
-    // it here makes the switch wait for a running block and keeps the next one out until it
-    // is done. The switch allocates nothing and costs two resets and two model preparations,
-    // so the audio thread waits no longer than that; in return the restored factor and its
-    // latency reach the host before this call returns, also when no audio is running.
-    const juce::ScopedLock noBlockRunning (getCallbackLock());
-
-    // Read under the lock: a value that is not a number keeps the active factor, which a
-    // running block may be changing.
-    const auto choice = oversamplingParam != nullptr ? oversamplingChoiceFromParameter()
-                                                     : defaultOversamplingIndex;
-
-    // Before the first prepare there is nothing to switch; prepareToPlay applies the choice.
+    // The restored factor reaches the engine as a parameter change does: the restored value
+    // is in the parameter, and the next block switches to it at its start, allocation-free.
+    // Nothing here touches what a running block works on, so the audio thread never waits
+    // for a restore. The host hears the restored latency before this returns, also when no
+    // audio is running. Before the first prepare there is nothing to report; prepareToPlay
+    // applies the choice.
     if (currentBlockSize >= 1)
-        updateOversamplingSelection (engineChoiceFor (choice));
+        reportLatency (true);
 }
 
 void VeskSchematicPluginAudioProcessor::resizeOpenEditor()

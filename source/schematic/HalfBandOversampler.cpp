@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace schematic
 {
@@ -492,25 +493,31 @@ namespace
 
 bool HalfBandOversampler::prepare (const OversamplerDesign& design, size_t channels, size_t blockSize)
 {
-    numStages = design.stages.size();
+    std::vector<Sections> up (design.stages.size()), down (design.stages.size());
+    bool arranged = true;
+    for (size_t s = 0; s < design.stages.size() && arranged; ++s)
+    {
+        const auto& stage = design.stages[s];
+        arranged = arrange (stage.upDirect, stage.upDelayed, up[s]) && arrange (stage.downDirect, stage.downDelayed, down[s]);
+    }
+
+    // A design the lanes cannot run leaves a pass-through that says what it is, 1x without
+    // delay, so that whoever reads the factor and the latency (the engine, its dry path, the
+    // host) gets what is done.
+    if (! arranged)
+    {
+        up.clear();
+        down.clear();
+    }
+
+    numStages = up.size();
     numChannels = std::max<size_t> (1, channels);
     maximumBlockSize = std::max<size_t> (1, blockSize);
     hasFractionalDelay = design.hasFractionalDelay && numStages > 0;
-    fractionalDelayAlpha = design.fractionalDelayAlpha;
-    latencyInSamples = design.latencyInSamples;
-
-    upSections.assign (numStages, {});
-    downSections.assign (numStages, {});
-    for (size_t s = 0; s < numStages; ++s)
-    {
-        const auto& stage = design.stages[s];
-        if (! arrange (stage.upDirect, stage.upDelayed, upSections[s])
-            || ! arrange (stage.downDirect, stage.downDelayed, downSections[s]))
-        {
-            numStages = 0;
-            return false;
-        }
-    }
+    fractionalDelayAlpha = hasFractionalDelay ? design.fractionalDelayAlpha : 0.0f;
+    latencyInSamples = numStages > 0 ? design.latencyInSamples : 0.0f;
+    upSections = std::move (up);
+    downSections = std::move (down);
 
     const auto factor = getFactor();
     pairs.assign ((numChannels + 1) / 2, {});
@@ -531,7 +538,7 @@ bool HalfBandOversampler::prepare (const OversamplerDesign& design, size_t chann
     scratchB.assign (between, {});
 
     reset();
-    return true;
+    return arranged;
 }
 
 void HalfBandOversampler::reset() noexcept

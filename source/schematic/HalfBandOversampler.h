@@ -33,7 +33,8 @@ class HalfBandOversampler
 {
 public:
     // Allocates every buffer; false when the design has more sections than the lanes
-    // code handles (a branch of up to five).
+    // code handles (a branch of up to five), and then it is a 1x pass-through with no
+    // latency, as its factor and latency say.
     bool prepare (const OversamplerDesign& design, size_t numChannels, size_t maximumBlockSize);
 
     // Every filter back to rest.

@@ -2,6 +2,7 @@
 // plug-in built it before: every factor, channel count and block size, with a reset on the
 // way, must give the same bits up and down.
 
+#include "engine/DryWetBlend.h"
 #include "engine/OversamplerDesign.h"
 
 #include <JuceHeader.h>
@@ -87,6 +88,37 @@ TEST (OversamplerDesign, reportsTheFrameworksLatencyAndFactor)
         EXPECT_EQ (lanes.getFactor(), framework->getOversamplingFactor());
         EXPECT_TRUE (sameBits (lanes.getLatencyInSamples(), framework->getLatencyInSamples())) << numStages;
     }
+}
+
+// The block path's use of an oversampler: the dry signal waits the oversampler's latency, the
+// wet one runs through it, and a mix blends the two. An oversampler whose design the lanes
+// cannot run passes the signal through undelayed, so its latency must say 0: at mix 50 % an
+// impulse comes out as one impulse, not as two halves apart.
+TEST (OversamplerDesign, aDesignThatCannotBePreparedKeepsTheDryPathInStep)
+{
+    auto design = oversamplerDesign::halfBandAtMaximumQuality (2);
+    design.stages[0].upDirect.assign (6, 0.2f); // a branch of five sections at most
+    schematic::HalfBandOversampler lanes;
+    ASSERT_FALSE (lanes.prepare (design, 2, 64));
+
+    DryWetBlend blend;
+    blend.prepare (48000.0, 2, 64);
+    blend.setWetLatency (juce::roundToInt (lanes.getLatencyInSamples()));
+    blend.setWetMixProportion (0.5f);
+    blend.reset();
+
+    std::vector<float> left (64, 0.0f), right (64, 0.0f);
+    left[3] = right[3] = 1.0f;
+    const auto expected = left;
+    float* channels[] = { left.data(), right.data() };
+    blend.pushDrySamples (channels, 2, 64);
+    lanes.processUp (channels, 2, 64); // and no circuit between
+    lanes.processDown (channels, 2, 64);
+    float peaks[2] = {};
+    blend.mixWetSamples (channels, 2, 64, peaks);
+
+    EXPECT_EQ (left, expected);
+    EXPECT_EQ (right, expected);
 }
 
 TEST_P (FrameworkFilters, giveTheSameBitsUpAndDown)

@@ -4,9 +4,10 @@
 #include <thread>
 
 // A host may restore a state on one thread while its audio thread is inside processBlock.
-// The restore switches the oversampler, which resets and re-prepares what the block is
-// working on, so the switch must never overlap a block. Run under the thread sanitizer as
-// well (a build with -DVESK_SANITIZE=thread), where any overlap is reported as a data race.
+// The restore leaves the oversampling switch, which resets and re-prepares what the block is
+// working on, to the next block and only tells the host the latency, so nothing of the two
+// overlaps. Run under the thread sanitizer as well (a build with -DVESK_SANITIZE=thread),
+// where any overlap is reported as a data race.
 
 using namespace persistencetest;
 
@@ -50,7 +51,8 @@ TEST_F (StateConcurrency, aRestoredChoiceAppliesAtOnceOncePreparedAndNotBefore)
     processor.prepareToPlay (sampleRate, blockSize);
     EXPECT_EQ (processor.getLatencySamples(), expectedLatency[1]);
 
-    // Once prepared, a restore switches before it returns, without waiting for a block.
+    // Once prepared, the host has the restored factor's latency before the restore returns,
+    // without waiting for a block.
     for (int choice : { 0, 4, 2, 1, 3 })
     {
         const auto block = stateWithOversampling (choice);

@@ -200,3 +200,33 @@ TEST (HalfBandOversampler, lanesGiveTheScalarFormsBitsUpAndDown)
             }
         }
 }
+
+// A stage with a branch of more sections than the lanes hold cannot be prepared: the
+// oversampler then passes the signal through as 1x does and says so, factor 1 and no latency,
+// so that nothing delays a dry path or tells a host about a delay that is not there.
+TEST (HalfBandOversampler, aDesignTheLanesCannotRunIsAPassThroughThatSaysSo)
+{
+    auto design = designWith (2);
+    design.latencyInSamples = 6.0f;
+    design.stages[1].downDirect.assign (6, 0.3f); // five sections at most
+    for (size_t numChannels : { 1, 2 })
+    {
+        HalfBandOversampler lanes;
+        EXPECT_FALSE (lanes.prepare (design, numChannels, 32));
+        EXPECT_EQ (lanes.getFactor(), 1u);
+        EXPECT_EQ (lanes.getLatencyInSamples(), 0.0f);
+
+        std::vector<std::vector<float>> block (numChannels, std::vector<float> (32));
+        std::vector<float*> pointers (numChannels);
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            for (size_t i = 0; i < 32; ++i)
+                block[ch][i] = std::sin (0.3f * (float) (i + 7 * ch));
+            pointers[ch] = block[ch].data();
+        }
+        const auto before = block;
+        EXPECT_EQ (lanes.processUp (pointers.data(), numChannels, 32), pointers.data()) << "the up-sampled block is the caller's own";
+        lanes.processDown (pointers.data(), numChannels, 32);
+        EXPECT_EQ (block, before);
+    }
+}

@@ -117,6 +117,18 @@ void onMainThread (juce::AudioProcessor& processor)
             link->onMainThread();
 }
 
+void processBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const juce::ScopedLock blockRunning (processor.getCallbackLock());
+    processor.processBlock (buffer, midi);
+}
+
+void processBlock (juce::AudioProcessor& processor, juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const juce::ScopedLock blockRunning (processor.getCallbackLock());
+    processor.processBlock (buffer, midi);
+}
+
 void hostValueReceived (juce::AudioProcessor& processor, const juce::RangedAudioParameter* parameter, double sentValue) noexcept
 {
     if (parameter == nullptr)

@@ -8,6 +8,9 @@ namespace juce
 {
 class AudioProcessor;
 class RangedAudioParameter;
+class MidiBuffer;
+template <typename>
+class AudioBuffer;
 } // namespace juce
 
 // What the CLAP wrapper (clap-juce-extensions, compiled from a copy that cmake/Clap.cmake
@@ -21,6 +24,12 @@ void attach (juce::AudioProcessor& processor, const clap_host* host);
 
 // The host's main-thread callback, which the plug-in requested.
 void onMainThread (juce::AudioProcessor& processor);
+
+// One block from process(), on the audio thread. The framework's own wrappers hold the
+// processor's callback lock around every block, which keeps an offline switch made from
+// another thread (setNonRealtime) out of it; this wrapper does not, so the glue does.
+void processBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+void processBlock (juce::AudioProcessor& processor, juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) noexcept;
 
 // A value the host sent and the wrapper applied, on the thread that delivered it (the audio
 // thread too). The wrapper does not echo a host's own change back, so a value the parameter

@@ -187,9 +187,9 @@ void Lv2PluginInstance::processInBlocks (uint32_t numFrames)
         float* channels[2] = { audioOutputs[0] + start, audioOutputs[1] + start };
         juce::AudioBuffer<float> buffer (channels, 2, length);
 
-        // The framework's wrappers hold the callback lock around every block: it keeps a
-        // state restore's oversampling switch out of it.
-        const juce::ScopedLock noRestoreRunning (processor->getCallbackLock());
+        // The framework's wrappers hold the callback lock around every block: it keeps an
+        // offline switch made from another thread out of it.
+        const juce::ScopedLock blockRunning (processor->getCallbackLock());
 
         if (enabled)
             processor->processBlock (buffer, noMidi);
