@@ -38,6 +38,7 @@ struct FactorCase
     const char* name;
     const char* playback;
     const char* render;
+    bool matchLevel = false;
 };
 
 std::ostream& operator<< (std::ostream& os, const FactorCase& c) { return os << c.name; }
@@ -55,10 +56,11 @@ protected:
     }
 
     static Audio reference (const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& settings,
-                            const std::string& name)
+                            const std::vector<std::string>& options, const std::string& name)
     {
         RenderRequest request;
         request.settings = settings;
+        request.options = options;
         request.blockLength = (int) blockLength;
         Audio result;
         std::string error;
@@ -83,13 +85,16 @@ TEST_P (ClapRenderMode, OfflineRendersAsTheRendererAtTheRenderFactor)
     auto atPlayback = others, atRender = others;
     atPlayback.emplace_back ("oversampling", c.playback);
     atRender.emplace_back ("oversampling", c.render);
-    const auto played = reference (folder, atPlayback, "played");
-    const auto rendered = reference (folder, atRender, "rendered");
+    const std::vector<std::string> matching { "--match-level", c.matchLevel ? "on" : "off" };
+    const auto played = reference (folder, atPlayback, matching, "played");
+    const auto rendered = reference (folder, atRender, matching, "rendered");
     // Otherwise the comparisons below could not tell the two factors apart.
     ASSERT_FALSE (compareAudio (played, rendered).identical);
 
     std::vector<uint8_t> block;
-    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render }, folder.path(), block, error)) << error;
+    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render, "--match-level", c.matchLevel ? "on" : "off" },
+                                    folder.path(), block, error))
+        << error;
 
     claphost::Instance instance (*module, clapId);
     ASSERT_TRUE (instance.isReady()) << instance.error();
@@ -133,6 +138,9 @@ TEST_P (ClapRenderMode, OfflineRendersAsTheRendererAtTheRenderFactor)
 INSTANTIATE_TEST_SUITE_P (Factors, ClapRenderMode,
                           testing::Values (FactorCase { "Play4xRender16x", "4x", "16x" },
                                            FactorCase { "Play1xRender16x", "1x", "16x" },
-                                           FactorCase { "Play2xRender8x", "2x", "8x" }),
+                                           FactorCase { "Play2xRender8x", "2x", "8x" },
+                                           // The latency changes, so the host activates the plug-in again
+                                           // and the correction is worked out there for the render factor.
+                                           FactorCase { "Play1xRender16xMatchLevel", "1x", "16x", true }),
                           [] (const testing::TestParamInfo<FactorCase>& testCase) { return std::string (testCase.param.name); });
 } // namespace

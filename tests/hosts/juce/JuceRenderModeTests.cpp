@@ -80,6 +80,7 @@ struct FactorCase
     const char* name;
     const char* playback;
     const char* render;
+    bool matchLevel = false;
 };
 
 std::ostream& operator<< (std::ostream& os, const FactorCase& c) { return os << c.name; }
@@ -145,10 +146,11 @@ protected:
     void TearDown() override { pumpMessages (10); }
 
     static Audio reference (const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& settings,
-                            const std::string& name)
+                            const std::vector<std::string>& options, const std::string& name)
     {
         RenderRequest request;
         request.settings = settings;
+        request.options = options;
         request.blockLength = blockLength;
         Audio result;
         std::string error;
@@ -177,13 +179,16 @@ TEST_P (JuceHostRenderMode, OfflineRendersAsTheRendererAtTheRenderFactor)
     auto atPlayback = others, atRender = others;
     atPlayback.emplace_back ("oversampling", c.playback);
     atRender.emplace_back ("oversampling", c.render);
-    const auto played = reference (folder, atPlayback, "played");
-    const auto rendered = reference (folder, atRender, "rendered");
+    const std::vector<std::string> matching { "--match-level", c.matchLevel ? "on" : "off" };
+    const auto played = reference (folder, atPlayback, matching, "played");
+    const auto rendered = reference (folder, atRender, matching, "rendered");
     // Otherwise the comparisons below could not tell the two factors apart.
     ASSERT_FALSE (compareAudio (played, rendered).identical);
 
     std::vector<uint8_t> block;
-    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render }, folder.path(), block, error)) << error;
+    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render, "--match-level", c.matchLevel ? "on" : "off" },
+                                    folder.path(), block, error))
+        << error;
 
     juce::String hostError;
     auto instance = instantiate (c.format, hostError);
@@ -228,6 +233,11 @@ INSTANTIATE_TEST_SUITE_P (Factors, JuceHostRenderMode,
                                            FactorCase { Format::vst3, "Vst3Play2xRender8x", "2x", "8x" },
                                            FactorCase { Format::lv2, "Lv2Play4xRender16x", "4x", "16x" },
                                            FactorCase { Format::lv2, "Lv2Play1xRender16x", "1x", "16x" },
-                                           FactorCase { Format::lv2, "Lv2Play2xRender8x", "2x", "8x" }),
+                                           FactorCase { Format::lv2, "Lv2Play2xRender8x", "2x", "8x" },
+                                           // The VST3 hears of the render in its process setup, so its prepare
+                                           // works the level correction out for the render factor. The LV2's flag
+                                           // is a port first read in the run after the prepare: its correction
+                                           // for the render factor comes later from the worker (see the README).
+                                           FactorCase { Format::vst3, "Vst3Play4xRender16xMatchLevel", "4x", "16x", true }),
                           [] (const testing::TestParamInfo<FactorCase>& testCase) { return std::string (testCase.param.name); });
 } // namespace
