@@ -141,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P (Factors, ClapRenderMode,
                                            FactorCase { "Play2xRender8x", "2x", "8x" },
                                            // The latency changes, so the host activates the plug-in again
                                            // and the correction is worked out there for the render factor.
-                                           FactorCase { "Play1xRender16xMatchLevel", "1x", "16x", true }),
+                                           FactorCase { "Play1xRender16xMatchLevel", "1x", "16x", true },
+                                           // The same latency: no activation, the render mode alone switches
+                                           // the engine, to the correction the activation had ready for 16x.
+                                           FactorCase { "Play4xRender16xMatchLevel", "4x", "16x", true }),
                           [] (const testing::TestParamInfo<FactorCase>& testCase) { return std::string (testCase.param.name); });
 } // namespace

@@ -235,9 +235,10 @@ INSTANTIATE_TEST_SUITE_P (Factors, JuceHostRenderMode,
                                            FactorCase { Format::lv2, "Lv2Play1xRender16x", "1x", "16x" },
                                            FactorCase { Format::lv2, "Lv2Play2xRender8x", "2x", "8x" },
                                            // The VST3 hears of the render in its process setup, so its prepare
-                                           // works the level correction out for the render factor. The LV2's flag
-                                           // is a port first read in the run after the prepare: its correction
-                                           // for the render factor comes later from the worker (see the README).
-                                           FactorCase { Format::vst3, "Vst3Play4xRender16xMatchLevel", "4x", "16x", true }),
+                                           // runs at the render factor. The LV2's flag is a port first read in
+                                           // the run after the prepare, which switches the engine there: the
+                                           // prepare had the render factor's level correction ready too.
+                                           FactorCase { Format::vst3, "Vst3Play4xRender16xMatchLevel", "4x", "16x", true },
+                                           FactorCase { Format::lv2, "Lv2Play4xRender16xMatchLevel", "4x", "16x", true }),
                           [] (const testing::TestParamInfo<FactorCase>& testCase) { return std::string (testCase.param.name); });
 } // namespace

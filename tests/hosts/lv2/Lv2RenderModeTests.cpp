@@ -1,6 +1,7 @@
 // Free-wheeling through lilv: a session whose state says "When rendering 16x" plays at its own
 // factor, renders at the render factor while the host's lv2:freeWheeling port is 1, exactly
-// as the offline renderer renders at that factor, and plays at its own factor again after.
+// as the offline renderer renders at that factor (with Match level on too), and plays at its
+// own factor again after.
 // Sessions the first LV2 release saved render free-wheeling as they always did.
 
 #include "common/BuiltArtefacts.h"
@@ -53,10 +54,11 @@ protected:
 
     // The renderer's raw stream for these settings.
     static Audio reference (const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& settings,
-                            const std::string& name)
+                            const std::vector<std::string>& options, const std::string& name)
     {
         RenderRequest request;
         request.settings = settings;
+        request.options = options;
         request.blockLength = blockLength;
         Audio result;
         std::string error;
@@ -74,6 +76,7 @@ struct FactorCase
     const char* name;
     const char* playback;
     const char* render;
+    bool matchLevel = false;
 };
 
 std::ostream& operator<< (std::ostream& os, const FactorCase& c) { return os << c.name; }
@@ -94,15 +97,18 @@ TEST_P (Lv2RenderFactor, FreeWheelingRendersAsTheRendererAtTheRenderFactor)
     auto atPlayback = others, atRender = others;
     atPlayback.emplace_back ("oversampling", c.playback);
     atRender.emplace_back ("oversampling", c.render);
-    const auto played = reference (folder, atPlayback, "played");
-    const auto rendered = reference (folder, atRender, "rendered");
+    const std::vector<std::string> matching { "--match-level", c.matchLevel ? "on" : "off" };
+    const auto played = reference (folder, atPlayback, matching, "played");
+    const auto rendered = reference (folder, atRender, matching, "rendered");
     // Otherwise the comparisons below could not tell the two factors apart.
     ASSERT_FALSE (compareAudio (played, rendered).identical);
     ASSERT_GT (rendered.numFrames(), input.numFrames());
 
     // The session: the playback factor, and "When rendering" kept in the state.
     std::vector<uint8_t> block;
-    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render }, folder.path(), block, error)) << error;
+    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render, "--match-level", c.matchLevel ? "on" : "off" },
+                                    folder.path(), block, error))
+        << error;
     {
         std::ofstream out (folder.file ("session.ttl"));
         out << lv2StateFile ("urn:vesk:render-session", pluginfacts::lv2Uri, block);
@@ -113,6 +119,11 @@ TEST_P (Lv2RenderFactor, FreeWheelingRendersAsTheRendererAtTheRenderFactor)
     ASSERT_TRUE (instance.isReady()) << instance.error();
     instance.restoreState (state);
     lilv_state_free (state);
+    // Loaded into a running plug-in, the level correction for the session's settings would come
+    // from the worker some wall-clock time into playback; a host opening the session activates
+    // after loading it, and the activation works the correction out at once.
+    if (c.matchLevel)
+        instance.activateAgain();
 
     const auto signal = withSilenceAppended (input, rendered.numFrames());
     ASSERT_TRUE (instance.control ("freeWheeling").has_value()) << "no free-wheeling port";
@@ -139,7 +150,10 @@ TEST_P (Lv2RenderFactor, FreeWheelingRendersAsTheRendererAtTheRenderFactor)
 INSTANTIATE_TEST_SUITE_P (Factors, Lv2RenderFactor,
                           testing::Values (FactorCase { "Play4xRender16x", "4x", "16x" },
                                            FactorCase { "Play1xRender16x", "1x", "16x" },
-                                           FactorCase { "Play2xRender8x", "2x", "8x" }),
+                                           FactorCase { "Play2xRender8x", "2x", "8x" },
+                                           // Free-wheeling switches the engine at the next run, with no
+                                           // activation: the level correction for 16x is ready by then.
+                                           FactorCase { "Play4xRender16xMatchLevel", "4x", "16x", true }),
                           [] (const testing::TestParamInfo<FactorCase>& testCase) { return std::string (testCase.param.name); });
 
 // The first LV2 release's session (no render factor, no match level: "Mono Radio", drive 42 %,
