@@ -83,8 +83,12 @@ public:
     // prepareToPlay) and ramped to over 50 ms; off, the output is untouched.
     void setMatchLevel (bool on);
     bool getMatchLevel() const noexcept;
-    // The correction the block ramps to while on: 1 until one was worked out.
-    float getMatchCorrection() const noexcept { return matchCorrection.load(); }
+    // The correction the block ramps to while on at the playback factor: 1 until one was
+    // worked out.
+    float getMatchCorrection() const noexcept { return matchAtPlayback.latest(); }
+    // The correction worked out for the latest settings at an oversampling choice (0..4): the
+    // playback factor's, and the render factor's when that is higher; nothing for any other.
+    std::optional<float> getMatchCorrectionAt (int oversamplingChoice) const noexcept;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
@@ -224,14 +228,25 @@ private:
     std::atomic<bool> latencyReportPending { false };
     std::atomic<int> renderOversampling { static_cast<int> (RenderOversampling::sameAsPlayback) };
 
-    // Match level: the switch, the correction last worked out, and the block's ramp to it.
+    // Match level: the switch, the corrections last worked out, and the block's ramp to one.
+    // Both factors the engine may run at without a new prepare have theirs ready, so that the
+    // switch to a render (or back) starts at its own correction at once.
     std::atomic<bool> matchLevel { false };
-    std::atomic<float> matchCorrection { 1.0f };
+    levelMatch::PublishedCorrection matchAtPlayback, matchAtRender;
     std::atomic<double> preparedSampleRate { 0.0 };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> matchGain { 1.0f };
     // The settings the correction depends on, read from the parameters as they are now;
     // nothing when one is not a number.
-    std::optional<levelMatch::Settings> levelMatchSettingsNow() const;
+    std::optional<levelMatch::Targets> levelMatchTargetsNow() const;
+    // Works out and publishes the corrections for the targets, the engine's present factor
+    // first; the worker's only while the settings stay. Never on the audio thread.
+    void publishMatchCorrections (const levelMatch::Targets& targets, bool onlyWhileCurrent);
+    // What the block ramps to at an oversampling choice: that choice's correction, or until
+    // the worker has one the last published at the playback factor; 1 when off. Audio thread.
+    float matchTargetAt (int choice) const noexcept;
+    // At a switch of the oversampling choice, which starts the wet path from rest anyway: the
+    // gain jumps to the correction ready for the new choice. Audio thread, or no block running.
+    void takeMatchCorrectionAtSwitch (int choice) noexcept;
     // The block's gain ramp over its channels; raises the output peaks of channels 0 and 1.
     void applyMatchGain (float* const* channels, size_t numChannels, int numSamples, float peaks[2]) noexcept;
     class LevelMatchWorker;

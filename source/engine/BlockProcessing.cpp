@@ -128,7 +128,7 @@ void VeskSchematicPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& 
     float outputPeaks[2] = {};
 
     // Match level, off and at rest: the block is exactly what it was without it.
-    matchGain.setTargetValue (matchLevel.load() ? matchCorrection.load() : 1.0f);
+    matchGain.setTargetValue (matchTargetAt (currentOversamplingIndex));
     const bool matching = matchGain.isSmoothing() || matchGain.getTargetValue() != 1.0f;
     float blendPeaks[2] = {};
 

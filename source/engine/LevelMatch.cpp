@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace levelMatch
 {
@@ -97,5 +98,53 @@ float correctionFor (const Settings& settings)
     if (! std::isfinite (gain) || gain <= 0.0)
         return 1.0f;
     return static_cast<float> (juce::jlimit (1.0 / limit, limit, 1.0 / gain));
+}
+
+Settings Targets::atRender() const noexcept
+{
+    auto settings = atPlayback;
+    settings.factor = 1 << renderChoice;
+    return settings;
+}
+
+bool Targets::operator== (const Targets& other) const noexcept
+{
+    return atPlayback == other.atPlayback && playbackChoice == other.playbackChoice && renderChoice == other.renderChoice;
+}
+
+uint64_t PublishedCorrection::pack (uint32_t choice, float correction) noexcept
+{
+    uint32_t bits = 0;
+    std::memcpy (&bits, &correction, sizeof bits);
+    return (static_cast<uint64_t> (choice) << 32) | bits;
+}
+
+void PublishedCorrection::publish (int choice, float correction) noexcept
+{
+    word.store (pack (static_cast<uint32_t> (choice), correction));
+}
+
+void PublishedCorrection::withdraw() noexcept
+{
+    word.store (pack (noChoice, latest()));
+}
+
+std::optional<float> PublishedCorrection::at (int choice) const noexcept
+{
+    const auto value = word.load();
+    if (choice < 0 || static_cast<uint32_t> (value >> 32) != static_cast<uint32_t> (choice))
+        return std::nullopt;
+    const auto bits = static_cast<uint32_t> (value);
+    float correction = 0.0f;
+    std::memcpy (&correction, &bits, sizeof correction);
+    return correction;
+}
+
+float PublishedCorrection::latest() const noexcept
+{
+    const auto bits = static_cast<uint32_t> (word.load());
+    float correction = 0.0f;
+    std::memcpy (&correction, &bits, sizeof correction);
+    return correction;
 }
 } // namespace levelMatch

@@ -2,6 +2,10 @@
 
 #include "schematic/ChannelControls.h"
 
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
 // "Match level": after the mix, the inverse of the processor's own gain for a 1 kHz tone at
 // -18 dBFS at the present settings, so that power on and off and every program play equally
 // loud at a normal level. A function of the settings, never of the signal: no pumping, and a
@@ -36,4 +40,37 @@ double gainAtTone (const Settings& settings);
 
 // The gain that cancels it, limited to +-largestCorrectionDb.
 float correctionFor (const Settings& settings);
+
+// The settings at the playback factor, and the oversampling choice (0..4) a render runs at:
+// the two factors the engine may switch between without a new prepare.
+struct Targets
+{
+    Settings atPlayback;
+    int playbackChoice = 2;
+    int renderChoice = 2; // never below playbackChoice
+
+    Settings atRender() const noexcept;
+    bool operator== (const Targets& other) const noexcept;
+    bool operator!= (const Targets& other) const noexcept { return ! (*this == other); }
+};
+
+// A correction with the oversampling choice it was worked out for, in one lock-free word, so
+// that the audio thread never reads one half of a store with the other half of the next.
+class PublishedCorrection
+{
+public:
+    void publish (int choice, float correction) noexcept;
+    // No choice any more; the correction stays, as the one last worked out.
+    void withdraw() noexcept;
+    // The correction when it was worked out for this choice. Audio thread too.
+    std::optional<float> at (int choice) const noexcept;
+    // The last correction published, whatever its choice: 1 before the first.
+    float latest() const noexcept;
+
+private:
+    static constexpr uint32_t noChoice = 0xffffffffu;
+    static uint64_t pack (uint32_t choice, float correction) noexcept;
+    std::atomic<uint64_t> word { pack (noChoice, 1.0f) };
+    static_assert (std::atomic<uint64_t>::is_always_lock_free);
+};
 } // namespace levelMatch

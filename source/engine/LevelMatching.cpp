@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-// Match level: the correction is worked out away from the audio thread, from the parameters'
-// values, whenever they change; the block only ramps to the last one published.
+// Match level: the corrections are worked out away from the audio thread, from the
+// parameters' values, whenever they change; the block only ramps to the last one published
+// for the factor it runs at.
 
 // Looks at the settings every 20 ms while the switch is on. Polling keeps the audio thread
 // out of it: the block neither signals nor waits for anything.
@@ -18,22 +19,20 @@ public:
 
     void run() override
     {
-        std::optional<levelMatch::Settings> done;
+        std::optional<levelMatch::Targets> done;
         while (! threadShouldExit())
         {
             wait (20);
             if (! owner.matchLevel.load())
                 continue;
 
-            const auto settings = owner.levelMatchSettingsNow();
-            if (! settings.has_value() || settings == done)
+            const auto targets = owner.levelMatchTargetsNow();
+            if (! targets.has_value() || targets == done)
                 continue;
 
-            const float correction = levelMatch::correctionFor (*settings);
-            done = settings;
+            owner.publishMatchCorrections (*targets, true);
             // Settings that moved on meanwhile are worked out on the next round instead.
-            if (owner.levelMatchSettingsNow() == settings)
-                owner.matchCorrection.store (correction);
+            done = targets;
         }
     }
 
@@ -70,9 +69,10 @@ bool VeskSchematicPluginAudioProcessor::getMatchLevel() const noexcept
     return matchLevel.load();
 }
 
-std::optional<levelMatch::Settings> VeskSchematicPluginAudioProcessor::levelMatchSettingsNow() const
+std::optional<levelMatch::Targets> VeskSchematicPluginAudioProcessor::levelMatchTargetsNow() const
 {
-    levelMatch::Settings settings;
+    levelMatch::Targets targets;
+    auto& settings = targets.atPlayback;
     auto& values = settings.values;
     values.inputDb = inputModulation->modulate (inputParam->load());
     values.drive = driveModulation->modulate (driveParam->load());
@@ -83,9 +83,12 @@ std::optional<levelMatch::Settings> VeskSchematicPluginAudioProcessor::levelMatc
     values.outputDb = outputModulation->modulate (outputParam->load());
     settings.speed = speedModulation->modulate (speedParam->load());
     settings.mix = mixModulation->modulate (mixParam->load());
-    // From the parameter alone: the engine's present choice belongs to the audio thread.
-    const int playbackChoice = oversamplingChoiceFrom (oversamplingParam->load(), defaultOversamplingIndex);
-    settings.factor = 1 << juce::jlimit (0, 4, engineChoiceFor (playbackChoice));
+    // From the parameter and the setting alone: the engine's present choice belongs to the
+    // audio thread.
+    targets.playbackChoice = juce::jlimit (0, 4, oversamplingChoiceFrom (oversamplingParam->load(), defaultOversamplingIndex));
+    targets.renderChoice = juce::jlimit (targets.playbackChoice, 4,
+                                         oversamplingChoiceFor (targets.playbackChoice, getRenderOversampling(), true));
+    settings.factor = 1 << targets.playbackChoice;
     settings.sampleRate = preparedSampleRate.load();
 
     for (const float value : { values.inputDb, values.drive, values.lowDb, values.presenceDb, values.airDb, values.opto,
@@ -94,7 +97,54 @@ std::optional<levelMatch::Settings> VeskSchematicPluginAudioProcessor::levelMatc
             return std::nullopt;
     if (settings.sampleRate <= 0.0)
         return std::nullopt;
-    return settings;
+    return targets;
+}
+
+void VeskSchematicPluginAudioProcessor::publishMatchCorrections (const levelMatch::Targets& targets, bool onlyWhileCurrent)
+{
+    const bool renderDiffers = targets.renderChoice != targets.playbackChoice;
+    if (! renderDiffers)
+        matchAtRender.withdraw();
+
+    // The factor the engine runs at now first: offline, the render's.
+    const bool renderFirst = renderDiffers && isNonRealtime();
+    for (const bool atRender : { renderFirst, ! renderFirst })
+    {
+        if (atRender && ! renderDiffers)
+            continue;
+
+        const float correction = levelMatch::correctionFor (atRender ? targets.atRender() : targets.atPlayback);
+        if (onlyWhileCurrent && levelMatchTargetsNow() != targets)
+            return;
+
+        if (atRender)
+            matchAtRender.publish (targets.renderChoice, correction);
+        else
+            matchAtPlayback.publish (targets.playbackChoice, correction);
+    }
+}
+
+std::optional<float> VeskSchematicPluginAudioProcessor::getMatchCorrectionAt (int oversamplingChoice) const noexcept
+{
+    if (const auto correction = matchAtPlayback.at (oversamplingChoice))
+        return correction;
+    return matchAtRender.at (oversamplingChoice);
+}
+
+float VeskSchematicPluginAudioProcessor::matchTargetAt (int choice) const noexcept
+{
+    if (! matchLevel.load())
+        return 1.0f;
+    return getMatchCorrectionAt (choice).value_or (matchAtPlayback.latest());
+}
+
+void VeskSchematicPluginAudioProcessor::takeMatchCorrectionAtSwitch (int choice) noexcept
+{
+    // Off, the gain is left alone: at rest at 1 it keeps the block bit for bit unmatched.
+    if (! matchLevel.load())
+        return;
+    if (const auto correction = getMatchCorrectionAt (choice))
+        matchGain.setCurrentAndTargetValue (*correction);
 }
 
 void VeskSchematicPluginAudioProcessor::applyMatchGain (float* const* channels, size_t numChannels, int numSamples,

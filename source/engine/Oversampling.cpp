@@ -44,13 +44,14 @@ void VeskSchematicPluginAudioProcessor::prepareToPlay (double sampleRate, int sa
     reportLatency (true);
 
     // Worked out here, before the first block, so that a render matches from its first sample
-    // and the same way every time.
+    // and the same way every time: for the render factor too, which the offline flag may
+    // switch to without another prepare.
     preparedSampleRate = sampleRate;
     matchGain.reset (sampleRate, levelMatch::rampSeconds);
     if (matchLevel.load())
-        if (const auto settings = levelMatchSettingsNow())
-            matchCorrection = levelMatch::correctionFor (*settings);
-    matchGain.setCurrentAndTargetValue (matchLevel.load() ? matchCorrection.load() : 1.0f);
+        if (const auto targets = levelMatchTargetsNow())
+            publishMatchCorrections (*targets, false);
+    matchGain.setCurrentAndTargetValue (matchTargetAt (currentOversamplingIndex));
 
     announcePendingParameterValues();
 }
@@ -91,6 +92,8 @@ bool VeskSchematicPluginAudioProcessor::updateOversamplingSelection (int choice)
     const double modelRate = currentSampleRate * static_cast<double> (oversampler.getFactor());
     for (auto& model : channelModels)
         model.prepare (modelRate);
+
+    takeMatchCorrectionAtSwitch (choice);
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <new>
 
 namespace
@@ -192,13 +193,16 @@ TEST (EngineAllocation, processBlockAllocatesNothingAcrossFactorSwitches)
 }
 
 // The offline flag as VST3 and LV2 set it, on the audio thread right before the block: the
-// switch to the render factor and back allocates nothing, nor does the block after it.
+// switch to the render factor and back allocates nothing, nor does the block after it, with
+// Match level taking the correction ready for each factor too.
 TEST (EngineAllocation, theRenderFactorSwitchAllocatesNothing)
 {
-    for (const int playback : { 0, 2 })
+    for (const auto& [playback, matching] : std::initializer_list<std::pair<int, bool>> { { 0, false }, { 2, false }, { 0, true }, { 2, true } })
     {
         auto processor = makePrepared (playback, 2, 512);
         processor->setRenderOversampling (RenderOversampling::x16);
+        processor->setMatchLevel (matching);
+        processor->prepareToPlay (sampleRate, 512);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         const auto input = noise (512, 0.8f, 23);
@@ -215,7 +219,8 @@ TEST (EngineAllocation, theRenderFactorSwitchAllocatesNothing)
 
         EXPECT_EQ (switchAndProcess (false), 0);
         for (const bool offline : { true, true, false, true, false })
-            EXPECT_EQ (switchAndProcess (offline), 0) << (offline ? "offline" : "real time") << " from " << playback;
+            EXPECT_EQ (switchAndProcess (offline), 0) << (offline ? "offline" : "real time") << " from " << playback
+                                                      << (matching ? ", matching" : "");
     }
 }
 

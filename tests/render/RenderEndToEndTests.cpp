@@ -21,17 +21,7 @@ class RenderEndToEnd : public rendertest::RenderFixture
 {
 };
 using rendertest::RenderRun;
-
-// The same channels and lengths, and the same bits in every sample.
-bool same (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
+using rendertest::same;
 } // namespace
 
 TEST_F (RenderEndToEnd, rendersTheDemoSignalAndSummarisesIt)

@@ -25,6 +25,7 @@ bool renderReference (const RenderRequest& request, const std::string& inPath, c
         command.insert (command.end(), { "--state", request.statePath });
     for (const auto& [id, text] : request.settings)
         command.insert (command.end(), { "--set", id + "=" + text });
+    command.insert (command.end(), request.options.begin(), request.options.end());
 
     const auto run = runProcess (command, 300.0);
     if (! run.succeeded())

@@ -17,6 +17,7 @@ struct RenderRequest
     std::vector<std::pair<std::string, std::string>> settings; // parameter ID and the text a user types
     int blockLength = 512;
     std::string statePath;                                     // a state block to start from, or none
+    std::vector<std::string> options;                          // further options, e.g. "--match-level", "on"
 };
 
 // Runs the renderer on inPath and reads what it wrote to outPath. The renderer's stream

@@ -445,6 +445,14 @@ Instance::~Instance()
     }
 }
 
+void Instance::activateAgain()
+{
+    if (instance == nullptr)
+        return;
+    lilv_instance_deactivate (instance);
+    lilv_instance_activate (instance);
+}
+
 void Instance::runBlock (const float* const* input, float* const* output, int frames)
 {
     frames = std::clamp (frames, 0, maxBlock);

@@ -134,6 +134,10 @@ public:
     // output port. Empty when there is no such port.
     std::optional<float> control (const std::string& symbol) const;
 
+    // Deactivates the plug-in and activates it again, as a host that opens a session does
+    // after loading its state.
+    void activateAgain();
+
     // Through lilv's state API, as a host does with presets and sessions.
     bool applyPreset (const std::string& presetUri, std::string& error);
     LilvState* saveState();
