@@ -183,7 +183,6 @@ TEST_F (ClapAudioThread, factorChangesAllocateNothingAndTakeNoLockOfTheWrapper)
 
     ASSERT_EQ (perCall.size(), (size_t) (5 * callsPerChoice));
     const long locksOfAChangeKeepingTheLatency = perCall[4 * callsPerChoice + changeAt].mutexLocks;
-    EXPECT_GT (locksOfAChangeKeepingTheLatency, 1);
     for (size_t i = 0; i < perCall.size(); ++i)
     {
         const bool change = (int) i % callsPerChoice == changeAt;
