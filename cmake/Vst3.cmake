@@ -1,4 +1,11 @@
-# The VST3 format: the framework's own wrapper, with one change on JUCE 7.
+# The VST3 format: the framework's own wrapper, with two changes.
+#
+# The wrapper keeps a thread_local flag that the audio thread reads whenever a host changes a
+# parameter. In a library loaded with dlopen such a variable lives, by default, in storage the
+# dynamic loader allocates (malloc) on each thread's first use, so the host's first block
+# would allocate. Compiled for the initial-exec model, the library's two bytes of
+# thread-local storage are placed with the thread itself when the host loads it, as every
+# thread starts; nothing is allocated in a callback.
 #
 # JUCE 7.0.5's wrapper copies each input bus's channel mapping (a std::vector inside) by value
 # in every process call, so the host's audio thread allocates and frees once per block. JUCE 8
@@ -7,6 +14,10 @@
 # tests use and the other formats keep the original.
 if(NOT TARGET VeskQ84D_VST3)
     return()
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(VeskQ84D_VST3 PRIVATE -ftls-model=initial-exec)
 endif()
 
 get_target_property(vesk_juce_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)

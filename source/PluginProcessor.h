@@ -144,9 +144,18 @@ public:
         virtual void valueCorrected (int /*parameterIndex*/) noexcept {}
         // The audio thread, before each block reads the values: may not allocate, lock or wait.
         virtual void blockStarts() noexcept {}
+        // A new latency, found where the processor may not wait (the audio thread, a switch
+        // beside a running block): may not allocate, lock or wait. A link that answers true has
+        // the host told soon after from the message thread, through reportLatencyNow; false
+        // leaves the processor to tell it at once.
+        virtual bool latencyChangedWhereNoWaitIsAllowed() noexcept { return false; }
     };
 
     void connectWrapperLink (std::unique_ptr<WrapperLink> link);
+
+    // Tells the host the latency of the factor the engine runs at (or switches to at its next
+    // block). Never on the audio thread.
+    void reportLatencyNow() noexcept { reportLatency (true); }
     WrapperLink* getWrapperLink() const noexcept { return wrapperLink.get(); }
 
     juce::AudioProcessorValueTreeState apvts;

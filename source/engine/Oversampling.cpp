@@ -110,6 +110,12 @@ void VeskSchematicPluginAudioProcessor::reportLatency (bool mayWait) noexcept
     // wrapper, and through it the host) from inside setLatencySamples, so only one thread at
     // a time may be in there. A thread that may wait takes its turn; the audio thread never
     // waits: it leaves the report to its next block.
+    // A wrapper that would tell its host from a thread that may not wait by posting to the
+    // message thread (allocating and writing to a pipe: the VST3's) has its link take the
+    // report there instead.
+    if (! mayWait && wrapperLink != nullptr && wrapperLink->latencyChangedWhereNoWaitIsAllowed())
+        return;
+
     if (mayWait)
         latencyReportLock.enter();
     else if (! latencyReportLock.tryEnter())

@@ -22,13 +22,21 @@
 //   block's parameter changes, leaves the parameter as it was, but the wrapper does not pass
 //   a host's own change, nor anything said while it applies one, back to the host: the
 //   controller keeps the value as sent. The next block reports the corrected parameter.
+//
+// A latency change found on the audio thread is the exception: the wrapper would post it to
+// the message thread from there, allocating and writing to the message queue's pipe. The
+// link notes it instead, and a timer on the message thread has the processor tell the host
+// within 50 ms (a VST3 host restarts the component for a new latency from the UI thread
+// anyway).
 namespace
 {
-class Vst3WrapperLink final : public VeskSchematicPluginAudioProcessor::WrapperLink
+class Vst3WrapperLink final : public VeskSchematicPluginAudioProcessor::WrapperLink,
+                              private juce::Timer
 {
 public:
-    explicit Vst3WrapperLink (juce::AudioProcessor& processorToReport)
-        : parameters (processorToReport.getParameters()),
+    explicit Vst3WrapperLink (VeskSchematicPluginAudioProcessor& processorToReport)
+        : processor (processorToReport),
+          parameters (processorToReport.getParameters()),
           programValues (std::make_unique<std::atomic<float>[]> (static_cast<size_t> (parameters.size()))),
           corrected (std::make_unique<std::atomic<bool>[]> (static_cast<size_t> (parameters.size())))
     {
@@ -37,7 +45,11 @@ public:
             programValues[static_cast<size_t> (i)].store (0.0f);
             corrected[static_cast<size_t> (i)].store (false);
         }
+
+        startTimer (50);
     }
+
+    ~Vst3WrapperLink() override { stopTimer(); }
 
     void programApplied() override
     {
@@ -62,7 +74,19 @@ public:
         reportCorrectedValues();
     }
 
+    bool latencyChangedWhereNoWaitIsAllowed() noexcept override
+    {
+        latencyReportPending.store (true, std::memory_order_release);
+        return true;
+    }
+
 private:
+    void timerCallback() override
+    {
+        if (latencyReportPending.exchange (false, std::memory_order_acquire))
+            processor.reportLatencyNow();
+    }
+
     // Through the framework's own notification, the path that host automation takes on this
     // thread as well.
     static void report (juce::AudioProcessorParameter& parameter) noexcept
@@ -91,6 +115,7 @@ private:
                 report (*parameters[i]);
     }
 
+    VeskSchematicPluginAudioProcessor& processor;
     const juce::Array<juce::AudioProcessorParameter*>& parameters;
     // The values a program change told the host, kept until the next block.
     std::unique_ptr<std::atomic<float>[]> programValues;
@@ -98,6 +123,8 @@ private:
     // The parameters whose value the plug-in corrected since the last block.
     std::unique_ptr<std::atomic<bool>[]> corrected;
     std::atomic<bool> correctionPending { false };
+    // A latency change the message thread has yet to report.
+    std::atomic<bool> latencyReportPending { false };
 };
 } // namespace
 
@@ -106,6 +133,6 @@ namespace veskVst3
 void attach (juce::AudioProcessor& processor)
 {
     if (auto* plugin = dynamic_cast<VeskSchematicPluginAudioProcessor*> (&processor))
-        plugin->connectWrapperLink (std::make_unique<Vst3WrapperLink> (processor));
+        plugin->connectWrapperLink (std::make_unique<Vst3WrapperLink> (*plugin));
 }
 } // namespace veskVst3
