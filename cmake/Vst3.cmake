@@ -22,6 +22,10 @@ endif()
 
 get_target_property(vesk_juce_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
 set(vesk_vst3_common "${vesk_juce_modules}/juce_audio_processors/format_types/juce_VST3Common.h")
+# JUCE 8 keeps it elsewhere, already right.
+if(NOT EXISTS "${vesk_vst3_common}")
+    return()
+endif()
 file(READ "${vesk_vst3_common}" vesk_vst3_common_text)
 
 set(vesk_mapping_copy "            const auto mapping = map[busIndex];")
