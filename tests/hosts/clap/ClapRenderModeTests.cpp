@@ -6,6 +6,7 @@
 #include "clap/ClapHost.h"
 #include "common/BuiltArtefacts.h"
 #include "common/PluginFacts.h"
+#include "common/RenderFactorSession.h"
 #include "common/Renderer.h"
 #include "common/StateBlocks.h"
 #include "common/Subprocess.h"
@@ -25,24 +26,6 @@ constexpr const char* clapId = "com.veskaudio.q84d";
 constexpr double sampleRate = 48000.0;
 constexpr uint32_t blockLength = 512;
 
-uint32_t latencyOf (const std::string& factor)
-{
-    for (size_t choice = 0; choice < pluginfacts::oversamplingTexts.size(); ++choice)
-        if (factor == pluginfacts::oversamplingTexts[choice])
-            return (uint32_t) pluginfacts::latencySamples[choice];
-    throw std::invalid_argument ("no factor " + factor);
-}
-
-struct FactorCase
-{
-    const char* name;
-    const char* playback;
-    const char* render;
-    bool matchLevel = false;
-};
-
-std::ostream& operator<< (std::ostream& os, const FactorCase& c) { return os << c.name; }
-
 class ClapRenderMode : public testing::TestWithParam<FactorCase>
 {
 protected:
@@ -55,19 +38,6 @@ protected:
         ASSERT_FALSE (renderer().empty()) << "this build has no offline renderer (vesk-q84d-render)";
     }
 
-    static Audio reference (const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& settings,
-                            const std::vector<std::string>& options, const std::string& name)
-    {
-        RenderRequest request;
-        request.settings = settings;
-        request.options = options;
-        request.blockLength = (int) blockLength;
-        Audio result;
-        std::string error;
-        EXPECT_TRUE (renderReference (request, folder.file ("in.wav"), folder.file (name + ".wav"), result, error)) << error;
-        return result;
-    }
-
     static std::unique_ptr<claphost::Module> module;
 };
 
@@ -77,24 +47,13 @@ TEST_P (ClapRenderMode, OfflineRendersAsTheRendererAtTheRenderFactor)
 {
     const auto& c = GetParam();
     TemporaryFolder folder;
-    const auto input = makeTestSignal (sampleRate, 0.5);
+    RenderFactorSession session;
     std::string error;
-    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
-
-    const std::vector<std::pair<std::string, std::string>> others { { "drive", "60%" }, { "opto", "50%" }, { "low", "3" } };
-    auto atPlayback = others, atRender = others;
-    atPlayback.emplace_back ("oversampling", c.playback);
-    atRender.emplace_back ("oversampling", c.render);
-    const std::vector<std::string> matching { "--match-level", c.matchLevel ? "on" : "off" };
-    const auto played = reference (folder, atPlayback, matching, "played");
-    const auto rendered = reference (folder, atRender, matching, "rendered");
-    // Otherwise the comparisons below could not tell the two factors apart.
-    ASSERT_FALSE (compareAudio (played, rendered).identical);
-
-    std::vector<uint8_t> block;
-    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render, "--match-level", c.matchLevel ? "on" : "off" },
-                                    folder.path(), block, error))
-        << error;
+    ASSERT_TRUE (makeRenderFactorSession (c, folder, sampleRate, blockLength, session, error)) << error;
+    const auto& input = session.input;
+    const auto& played = session.played;
+    const auto& rendered = session.rendered;
+    const auto& block = session.state;
 
     claphost::Instance instance (*module, clapId);
     ASSERT_TRUE (instance.isReady()) << instance.error();
@@ -108,26 +67,26 @@ TEST_P (ClapRenderMode, OfflineRendersAsTheRendererAtTheRenderFactor)
     const auto signal = withSilenceAppended (input, rendered.numFrames());
     auto difference = compareAudio (played, instance.process (signal, blockLength));
     EXPECT_TRUE (difference.identical) << "playing before the render: " << difference.summary;
-    EXPECT_EQ (instance.latency(), latencyOf (c.playback));
+    EXPECT_EQ (instance.latency(), latencyOfFactor (c.playback));
 
     // The host's main thread, between blocks; a changed latency comes as a restart, whose
     // activation tells the host, all before the first offline block.
-    const bool latencyChanges = latencyOf (c.playback) != latencyOf (c.render);
+    const bool latencyChanges = latencyOfFactor (c.playback) != latencyOfFactor (c.render);
     auto before = instance.calls();
     ASSERT_TRUE (render->set (instance.getPlugin(), CLAP_RENDER_OFFLINE));
     instance.idle();
-    EXPECT_EQ (instance.latency(), latencyOf (c.render)) << "before the first offline block";
+    EXPECT_EQ (instance.latency(), latencyOfFactor (c.render)) << "before the first offline block";
     EXPECT_EQ (instance.calls().latencyChanges - before.latencyChanges, latencyChanges ? 1 : 0);
     EXPECT_TRUE (instance.isActive());
 
     difference = compareAudio (rendered, instance.process (signal, blockLength));
     EXPECT_TRUE (difference.identical) << "offline: " << difference.summary << " (largest " << difference.largestDifference << ")";
-    EXPECT_EQ (instance.latency(), latencyOf (c.render));
+    EXPECT_EQ (instance.latency(), latencyOfFactor (c.render));
 
     before = instance.calls();
     ASSERT_TRUE (render->set (instance.getPlugin(), CLAP_RENDER_REALTIME));
     instance.idle();
-    EXPECT_EQ (instance.latency(), latencyOf (c.playback));
+    EXPECT_EQ (instance.latency(), latencyOfFactor (c.playback));
     EXPECT_EQ (instance.calls().latencyChanges - before.latencyChanges, latencyChanges ? 1 : 0);
 
     difference = compareAudio (played, instance.process (signal, blockLength));

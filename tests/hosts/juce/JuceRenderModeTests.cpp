@@ -5,6 +5,7 @@
 
 #include "common/BuiltArtefacts.h"
 #include "common/PluginFacts.h"
+#include "common/RenderFactorSession.h"
 #include "common/Renderer.h"
 #include "common/StateBlocks.h"
 #include "common/Subprocess.h"
@@ -24,14 +25,6 @@ using namespace hosttest;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockLength = 512;
-
-int latencyOf (const std::string& factor)
-{
-    for (size_t choice = 0; choice < pluginfacts::oversamplingTexts.size(); ++choice)
-        if (factor == pluginfacts::oversamplingTexts[choice])
-            return pluginfacts::latencySamples[choice];
-    throw std::invalid_argument ("no factor " + factor);
-}
 
 void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
@@ -74,16 +67,14 @@ enum class Format
     lv2
 };
 
-struct FactorCase
+// The render-factor case, through the framework's hosting of one format.
+struct FormatCase
 {
     Format format;
-    const char* name;
-    const char* playback;
-    const char* render;
-    bool matchLevel = false;
+    FactorCase factors;
 };
 
-std::ostream& operator<< (std::ostream& os, const FactorCase& c) { return os << c.name; }
+std::ostream& operator<< (std::ostream& os, const FormatCase& c) { return os << c.factors.name; }
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate (Format format, juce::String& error)
 {
@@ -138,25 +129,12 @@ bool restoreBlock (Format format, juce::AudioPluginInstance& instance, const std
     return true;
 }
 
-class JuceHostRenderMode : public testing::TestWithParam<FactorCase>
+class JuceHostRenderMode : public testing::TestWithParam<FormatCase>
 {
 protected:
     void SetUp() override { ASSERT_FALSE (renderer().empty()) << "this build has no offline renderer (vesk-q84d-render)"; }
 
     void TearDown() override { pumpMessages (10); }
-
-    static Audio reference (const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& settings,
-                            const std::vector<std::string>& options, const std::string& name)
-    {
-        RenderRequest request;
-        request.settings = settings;
-        request.options = options;
-        request.blockLength = blockLength;
-        Audio result;
-        std::string error;
-        EXPECT_TRUE (renderReference (request, folder.file ("in.wav"), folder.file (name + ".wav"), result, error)) << error;
-        return result;
-    }
 
     // The host prepares again after changing the offline flag, as the framework asks of hosts.
     static void prepareAgain (juce::AudioPluginInstance& instance)
@@ -169,76 +147,65 @@ protected:
 
 TEST_P (JuceHostRenderMode, OfflineRendersAsTheRendererAtTheRenderFactor)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam().factors;
     TemporaryFolder folder;
-    const auto input = makeTestSignal (sampleRate, 0.5);
+    RenderFactorSession session;
     std::string error;
-    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
-
-    const std::vector<std::pair<std::string, std::string>> others { { "drive", "60%" }, { "opto", "50%" }, { "low", "3" } };
-    auto atPlayback = others, atRender = others;
-    atPlayback.emplace_back ("oversampling", c.playback);
-    atRender.emplace_back ("oversampling", c.render);
-    const std::vector<std::string> matching { "--match-level", c.matchLevel ? "on" : "off" };
-    const auto played = reference (folder, atPlayback, matching, "played");
-    const auto rendered = reference (folder, atRender, matching, "rendered");
-    // Otherwise the comparisons below could not tell the two factors apart.
-    ASSERT_FALSE (compareAudio (played, rendered).identical);
-
-    std::vector<uint8_t> block;
-    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render, "--match-level", c.matchLevel ? "on" : "off" },
-                                    folder.path(), block, error))
-        << error;
+    ASSERT_TRUE (makeRenderFactorSession (c, folder, sampleRate, blockLength, session, error)) << error;
+    const auto& input = session.input;
+    const auto& played = session.played;
+    const auto& rendered = session.rendered;
+    const auto& block = session.state;
 
     juce::String hostError;
-    auto instance = instantiate (c.format, hostError);
+    auto instance = instantiate (GetParam().format, hostError);
     ASSERT_NE (instance, nullptr) << hostError;
     // The framework's LV2 host rebuilds the plug-in in its first prepare: the session goes in after.
     instance->prepareToPlay (sampleRate, blockLength);
-    ASSERT_TRUE (restoreBlock (c.format, *instance, block)) << "no StateString in the LV2 host's state";
+    ASSERT_TRUE (restoreBlock (GetParam().format, *instance, block)) << "no StateString in the LV2 host's state";
     prepareAgain (*instance);
 
     const auto signal = withSilenceAppended (input, rendered.numFrames());
     auto difference = compareAudio (played, processOnAudioThread (*instance, signal));
     EXPECT_TRUE (difference.identical) << "playing before the render: " << difference.summary;
-    EXPECT_EQ (instance->getLatencySamples(), latencyOf (c.playback));
+    EXPECT_EQ (instance->getLatencySamples(), latencyOfFactor (c.playback));
 
     instance->setNonRealtime (true);
     prepareAgain (*instance);
     // The VST3 hears of the render in its process setup, so the host knows the latency before
     // the first offline block; LV2 reports it through an output port, after the first run.
-    if (c.format == Format::vst3)
+    if (GetParam().format == Format::vst3)
     {
-        EXPECT_EQ (instance->getLatencySamples(), latencyOf (c.render)) << "before the first offline block";
+        EXPECT_EQ (instance->getLatencySamples(), latencyOfFactor (c.render)) << "before the first offline block";
     }
 
     difference = compareAudio (rendered, processOnAudioThread (*instance, signal));
     EXPECT_TRUE (difference.identical) << "offline: " << difference.summary << " (largest " << difference.largestDifference << ")";
-    EXPECT_EQ (instance->getLatencySamples(), latencyOf (c.render));
+    EXPECT_EQ (instance->getLatencySamples(), latencyOfFactor (c.render));
 
     instance->setNonRealtime (false);
     prepareAgain (*instance);
-    if (c.format == Format::vst3)
+    if (GetParam().format == Format::vst3)
     {
-        EXPECT_EQ (instance->getLatencySamples(), latencyOf (c.playback)) << "before the first real-time block";
+        EXPECT_EQ (instance->getLatencySamples(), latencyOfFactor (c.playback)) << "before the first real-time block";
     }
     difference = compareAudio (played, processOnAudioThread (*instance, signal));
     EXPECT_TRUE (difference.identical) << "playing after the render: " << difference.summary;
-    EXPECT_EQ (instance->getLatencySamples(), latencyOf (c.playback));
+    EXPECT_EQ (instance->getLatencySamples(), latencyOfFactor (c.playback));
 }
 
 INSTANTIATE_TEST_SUITE_P (Factors, JuceHostRenderMode,
-                          testing::Values (FactorCase { Format::vst3, "Vst3Play4xRender16x", "4x", "16x" },
-                                           FactorCase { Format::vst3, "Vst3Play1xRender16x", "1x", "16x" },
-                                           FactorCase { Format::vst3, "Vst3Play2xRender8x", "2x", "8x" },
-                                           FactorCase { Format::lv2, "Lv2Play4xRender16x", "4x", "16x" },
-                                           FactorCase { Format::lv2, "Lv2Play1xRender16x", "1x", "16x" },
-                                           FactorCase { Format::lv2, "Lv2Play2xRender8x", "2x", "8x" },
+                          testing::Values (FormatCase { Format::vst3, { "Vst3Play4xRender16x", "4x", "16x" } },
+                                           FormatCase { Format::vst3, { "Vst3Play1xRender16x", "1x", "16x" } },
+                                           FormatCase { Format::vst3, { "Vst3Play2xRender8x", "2x", "8x" } },
+                                           FormatCase { Format::lv2, { "Lv2Play4xRender16x", "4x", "16x" } },
+                                           FormatCase { Format::lv2, { "Lv2Play1xRender16x", "1x", "16x" } },
+                                           FormatCase { Format::lv2, { "Lv2Play2xRender8x", "2x", "8x" } },
                                            // The VST3 hears of the render in its process setup, so its prepare
                                            // runs at the render factor. The LV2's flag is a port first read in
                                            // the run after the prepare, which switches the engine there: the
                                            // prepare had the render factor's level correction ready too.
-                                           FactorCase { Format::vst3, "Vst3Play4xRender16xMatchLevel", "4x", "16x", true },
-                                           FactorCase { Format::lv2, "Lv2Play4xRender16xMatchLevel", "4x", "16x", true }),
-                          [] (const testing::TestParamInfo<FactorCase>& testCase) { return std::string (testCase.param.name); });
+                                           FormatCase { Format::vst3, { "Vst3Play4xRender16xMatchLevel", "4x", "16x", true } },
+                                           FormatCase { Format::lv2, { "Lv2Play4xRender16xMatchLevel", "4x", "16x", true } }),
+                          [] (const testing::TestParamInfo<FormatCase>& testCase) { return std::string (testCase.param.factors.name); });
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "common/BuiltArtefacts.h"
 #include "common/PluginFacts.h"
+#include "common/RenderFactorSession.h"
 #include "common/Renderer.h"
 #include "common/StateBlocks.h"
 #include "common/Subprocess.h"
@@ -23,14 +24,6 @@ using namespace hosttest;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockLength = 512;
-
-int latencyOf (const std::string& factor)
-{
-    for (size_t choice = 0; choice < pluginfacts::oversamplingTexts.size(); ++choice)
-        if (factor == pluginfacts::oversamplingTexts[choice])
-            return pluginfacts::latencySamples[choice];
-    throw std::invalid_argument ("no factor " + factor);
-}
 
 LilvState* stateFromFile (lilvhost::Bundle& bundle, const std::string& subject, const std::string& path)
 {
@@ -52,34 +45,10 @@ protected:
         ASSERT_FALSE (renderer().empty()) << "this build has no offline renderer (vesk-q84d-render)";
     }
 
-    // The renderer's raw stream for these settings.
-    static Audio reference (const TemporaryFolder& folder, const std::vector<std::pair<std::string, std::string>>& settings,
-                            const std::vector<std::string>& options, const std::string& name)
-    {
-        RenderRequest request;
-        request.settings = settings;
-        request.options = options;
-        request.blockLength = blockLength;
-        Audio result;
-        std::string error;
-        EXPECT_TRUE (renderReference (request, folder.file ("in.wav"), folder.file (name + ".wav"), result, error)) << error;
-        return result;
-    }
-
     static std::unique_ptr<lilvhost::Bundle> bundle;
 };
 
 std::unique_ptr<lilvhost::Bundle> Lv2FreeWheeling::bundle;
-
-struct FactorCase
-{
-    const char* name;
-    const char* playback;
-    const char* render;
-    bool matchLevel = false;
-};
-
-std::ostream& operator<< (std::ostream& os, const FactorCase& c) { return os << c.name; }
 
 class Lv2RenderFactor : public Lv2FreeWheeling, public testing::WithParamInterface<FactorCase>
 {
@@ -89,26 +58,14 @@ TEST_P (Lv2RenderFactor, FreeWheelingRendersAsTheRendererAtTheRenderFactor)
 {
     const auto& c = GetParam();
     TemporaryFolder folder;
-    const auto input = makeTestSignal (sampleRate, 0.5);
+    RenderFactorSession session;
     std::string error;
-    ASSERT_TRUE (writeWav (folder.file ("in.wav"), input, error)) << error;
-
-    const std::vector<std::pair<std::string, std::string>> others { { "drive", "60%" }, { "opto", "50%" }, { "low", "3" } };
-    auto atPlayback = others, atRender = others;
-    atPlayback.emplace_back ("oversampling", c.playback);
-    atRender.emplace_back ("oversampling", c.render);
-    const std::vector<std::string> matching { "--match-level", c.matchLevel ? "on" : "off" };
-    const auto played = reference (folder, atPlayback, matching, "played");
-    const auto rendered = reference (folder, atRender, matching, "rendered");
-    // Otherwise the comparisons below could not tell the two factors apart.
-    ASSERT_FALSE (compareAudio (played, rendered).identical);
+    ASSERT_TRUE (makeRenderFactorSession (c, folder, sampleRate, blockLength, session, error)) << error;
+    const auto& input = session.input;
+    const auto& played = session.played;
+    const auto& rendered = session.rendered;
     ASSERT_GT (rendered.numFrames(), input.numFrames());
-
-    // The session: the playback factor, and "When rendering" kept in the state.
-    std::vector<uint8_t> block;
-    ASSERT_TRUE (saveRendererState (atPlayback, { "--render-oversampling", c.render, "--match-level", c.matchLevel ? "on" : "off" },
-                                    folder.path(), block, error))
-        << error;
+    const auto& block = session.state;
     {
         std::ofstream out (folder.file ("session.ttl"));
         out << lv2StateFile ("urn:vesk:render-session", pluginfacts::lv2Uri, block);
@@ -132,19 +89,19 @@ TEST_P (Lv2RenderFactor, FreeWheelingRendersAsTheRendererAtTheRenderFactor)
 
     auto difference = compareAudio (played, instance.process (signal, blockLength));
     EXPECT_TRUE (difference.identical) << "playing before the render: " << difference.summary;
-    EXPECT_EQ (instance.latency(), (float) latencyOf (c.playback));
+    EXPECT_EQ (instance.latency(), (float) latencyOfFactor (c.playback));
 
     // LV2 reports latency through an output port, which the first free-wheeling run writes.
     ASSERT_TRUE (instance.setControl ("freeWheeling", 1.0f));
     difference = compareAudio (rendered, instance.process (signal, blockLength));
     EXPECT_TRUE (difference.identical) << "free-wheeling: " << difference.summary << " (largest "
                                        << difference.largestDifference << ")";
-    EXPECT_EQ (instance.latency(), (float) latencyOf (c.render));
+    EXPECT_EQ (instance.latency(), (float) latencyOfFactor (c.render));
 
     ASSERT_TRUE (instance.setControl ("freeWheeling", 0.0f));
     difference = compareAudio (played, instance.process (signal, blockLength));
     EXPECT_TRUE (difference.identical) << "playing after the render: " << difference.summary;
-    EXPECT_EQ (instance.latency(), (float) latencyOf (c.playback));
+    EXPECT_EQ (instance.latency(), (float) latencyOfFactor (c.playback));
 }
 
 INSTANTIATE_TEST_SUITE_P (Factors, Lv2RenderFactor,
