@@ -18,6 +18,7 @@
 #include "common/BuiltArtefacts.h"
 #include "common/PluginFacts.h"
 #include "common/Renderer.h"
+#include "common/StateBlocks.h"
 #include "common/Subprocess.h"
 #include "common/WavFile.h"
 
@@ -29,6 +30,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -60,6 +63,13 @@ constexpr int exportAttempts = 6;
 constexpr std::array<float, 11> editedTapeKiss { -0.5f, 0.5f, 0.5f, -0.1f, 0.3f, 0.28f, 0.4f, 0.78f, -0.5f - 9.98f, 3.0f, 1.0f };
 constexpr int driveIndex = 1;
 
+// The same played at 4x (choice 2 of 1x, 2x, 4x, 8x, 16x).
+constexpr int oversamplingIndex = 9;
+constexpr std::array<float, 11> editedTapeKissAt4x { -0.5f, 0.5f, 0.5f, -0.1f, 0.3f, 0.28f, 0.4f, 0.78f, -0.5f - 9.98f, 2.0f, 1.0f };
+
+// A user preset holding that and "When rendering: 16x" in the plug-in's state.
+const std::string renderAt16xPreset = "Render At 16x";
+
 float normalised (int index, float plain)
 {
     const auto& parameter = pluginfacts::parameters[(size_t) index];
@@ -72,6 +82,7 @@ struct Scenario
     std::string settings;         // "index=value,..." applied after the program, in the format's units
     bool sameCycle = false;       // the settings follow the program within one process cycle
     std::string automation;       // "Touch": every control armed before saving
+    std::string preset;           // a user preset's label, loaded after the settings; none: the program stays
 };
 
 struct Format
@@ -183,6 +194,64 @@ std::vector<ControlLine> reportedControls (const std::string& output)
     return controls;
 }
 
+// A .vstpreset as the format's SDK writes one, little-endian: the header with the class ID in
+// hex, the component's state as its only chunk, then the chunk list the header points at.
+std::vector<uint8_t> vstPreset (const std::string& classId, const std::vector<uint8_t>& componentState)
+{
+    std::vector<uint8_t> file;
+    const auto put = [&file] (const std::string& bytes) { file.insert (file.end(), bytes.begin(), bytes.end()); };
+    const auto putInt = [&file] (uint64_t value, size_t bytes)
+    {
+        for (size_t i = 0; i < bytes; ++i)
+            file.push_back ((uint8_t) (value >> (8 * i)));
+    };
+
+    put ("VST3");
+    putInt (1, 4);
+    put (classId);
+    const auto listOffsetAt = file.size();
+    putInt (0, 8);
+
+    const auto stateOffset = file.size();
+    file.insert (file.end(), componentState.begin(), componentState.end());
+
+    const auto listOffset = file.size();
+    put ("List");
+    putInt (1, 4);
+    put ("Comp");
+    putInt (stateOffset, 8);
+    putInt (componentState.size(), 8);
+
+    for (size_t i = 0; i < 8; ++i)
+        file[listOffsetAt + i] = (uint8_t) ((uint64_t) listOffset >> (8 * i));
+    return file;
+}
+
+std::string base64 (const std::vector<uint8_t>& bytes)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+
+    for (size_t i = 0; i < bytes.size(); i += 3)
+    {
+        const auto left = bytes.size() - i;
+        const uint32_t group = (uint32_t) bytes[i] << 16 | (left > 1 ? (uint32_t) bytes[i + 1] << 8 : 0u) | (left > 2 ? (uint32_t) bytes[i + 2] : 0u);
+        text += digits[(group >> 18) & 63];
+        text += digits[(group >> 12) & 63];
+        text += left > 1 ? digits[(group >> 6) & 63] : '=';
+        text += left > 2 ? digits[group & 63] : '=';
+    }
+
+    return text;
+}
+
+bool writeFile (const std::string& path, const std::string& text)
+{
+    std::ofstream out (path, std::ios::binary);
+    out << text;
+    return out.good();
+}
+
 std::string lastLines (const std::string& text, int count)
 {
     auto start = text.size();
@@ -272,7 +341,8 @@ protected:
                  "VESK_FRAMES=" + std::to_string (exportFrames),
                  "VESK_SET=" + scenario.settings,
                  "VESK_SAME_CYCLE=" + std::string (scenario.sameCycle ? "1" : "0"),
-                 "VESK_AUTOMATION=" + scenario.automation };
+                 "VESK_AUTOMATION=" + scenario.automation,
+                 "VESK_PRESET=" + scenario.preset };
     }
 
     // One phase of the session script. A crash of Ardour once its export has started is
@@ -339,9 +409,57 @@ protected:
         }
     }
 
+    // The renderer's state for edited Tape Kiss at 4x with "When rendering" at 16x.
+    void saveRenderAt16xState (std::vector<uint8_t>& block)
+    {
+        std::string error;
+        ASSERT_TRUE (saveRendererState ({ { "drive", "50%" }, { "oversampling", "4x" } }, { "--preset", "Tape Kiss", "--render-oversampling", "16x" },
+                                        work.path(), block, error))
+            << error;
+    }
+
+    // An LV2 user preset labelled renderAt16xPreset holding the block, where Ardour's LV2_PATH
+    // finds it.
+    void installLv2Preset (const Format& format, const std::vector<uint8_t>& block)
+    {
+        const auto folder = home.file (".lv2/render-at-16x.preset.lv2");
+        std::filesystem::create_directories (folder);
+        const auto& uri = format.pluginId;
+        ASSERT_TRUE (writeFile (folder + "/manifest.ttl",
+                                "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                "<preset.ttl> a pset:Preset ; lv2:appliesTo <" + uri + "> ; rdfs:seeAlso <preset.ttl> .\n"));
+        ASSERT_TRUE (writeFile (folder + "/preset.ttl",
+                                lv2StateFile ("preset.ttl", uri, block)
+                                + "<preset.ttl> <http://www.w3.org/2000/01/rdf-schema#label> \"" + renderAt16xPreset + "\" .\n"));
+    }
+
+    // The saved session's VST3 state replaced by the block, as Ardour keeps it: the base64 of a
+    // .vstpreset stream in the plug-in's <chunk>.
+    void replaceSessionVst3State (const Format& format, const std::vector<uint8_t>& block)
+    {
+        const auto path = work.file ("session/vesk.ardour");
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE (readBytes (path, bytes)) << "no session file " << path;
+        std::string session (bytes.begin(), bytes.end());
+
+        const std::string open = "<chunk>", close = "</chunk>";
+        const auto from = session.find (open);
+        ASSERT_NE (from, std::string::npos) << "the saved session holds no plug-in chunk:\n" << session;
+        ASSERT_EQ (session.find (open, from + 1), std::string::npos) << "more than one chunk in the session";
+        const auto to = session.find (close, from);
+        ASSERT_NE (to, std::string::npos);
+
+        const auto preset = vstPreset (format.pluginId, block);
+        session.replace (from + open.size(), to - from - open.size(), base64 (preset));
+        ASSERT_TRUE (writeFile (path, session));
+    }
+
     // Creates and saves the session, then reopens it; the reopened run is returned in
     // reopened, and the track exported when exports is set.
-    void saveAndReopen (const Format& format, const Scenario& scenario, bool exports)
+    // beforeReopen, when given, runs on the saved session before it is reopened.
+    void saveAndReopen (const Format& format, const Scenario& scenario, bool exports, const std::function<void()>& beforeReopen = {})
     {
         installBundle (format);
         if (HasFatalFailure())
@@ -351,10 +469,18 @@ protected:
         ASSERT_TRUE (created.succeeded() && created.output.find ("vesk: saved") != std::string::npos)
             << created.describe() << "\n" << created.output;
 
+        if (beforeReopen)
+        {
+            beforeReopen();
+            if (HasFatalFailure())
+                return;
+        }
+
         reopened = runPhase ("reopen", format, scenario, exports);
         ASSERT_TRUE (reopened.succeeded() && reopened.output.find ("vesk: done") != std::string::npos)
             << reopened.describe() << "\n" << reopened.output;
-        EXPECT_NE (reopened.output.find ("vesk: reopened Tape Kiss"), std::string::npos) << "the host's program name";
+        const auto label = scenario.preset.empty() ? std::string ("Tape Kiss") : scenario.preset;
+        EXPECT_NE (reopened.output.find ("vesk: reopened " + label), std::string::npos) << "the host's program name";
         ASSERT_TRUE (closingReport (reopened.output).found) << "the session probe was not loaded into Ardour:\n" << reopened.output;
     }
 
@@ -369,16 +495,16 @@ protected:
                 << pluginfacts::parameters[(size_t) i].id << " on insert";
     }
 
-    // Tape Kiss with drive at 50 %, before saving and after reopening.
-    void expectEditedTapeKiss (const Format& format)
+    // Tape Kiss with drive at 50 % (or these plain values), before saving and after reopening.
+    void expectEditedTapeKiss (const Format& format, const std::array<float, 11>& plainValues = editedTapeKiss)
     {
         for (const auto* run : { &created, &reopened })
         {
             const auto values = reportedParameters (run->output);
-            ASSERT_EQ (values.size(), editedTapeKiss.size()) << run->output;
+            ASSERT_EQ (values.size(), plainValues.size()) << run->output;
 
-            for (int i = 0; i < (int) editedTapeKiss.size(); ++i)
-                EXPECT_NEAR (values.at (i), format.hostValue (i, editedTapeKiss[(size_t) i]), 1.0e-5f)
+            for (int i = 0; i < (int) plainValues.size(); ++i)
+                EXPECT_NEAR (values.at (i), format.hostValue (i, plainValues[(size_t) i]), 1.0e-5f)
                     << pluginfacts::parameters[(size_t) i].id << (run == &reopened ? " after reopening" : " before saving");
         }
     }
@@ -408,7 +534,7 @@ protected:
     // generator sits on the same track before it, so Ardour's latency compensation does not
     // move the programme against the plug-in, and the reported latency stays in the stream,
     // as in the renderer's raw stream.
-    void compareWithRenderer (const RenderRequest& request)
+    void compareWithRenderer (const RenderRequest& request, const RenderRequest* unlike = nullptr)
     {
         Audio input, processed;
         std::string error;
@@ -424,16 +550,36 @@ protected:
         const auto referenceInput = work.file ("reference-input.wav");
         ASSERT_TRUE (writeWav (referenceInput, settledInput, error)) << error;
 
-        Audio rendered;
-        ASSERT_TRUE (renderReference (request, referenceInput, work.file ("reference.wav"), rendered, error)) << error;
-        ASSERT_GE (rendered.numFrames(), settlingFrames + exportFrames);
+        // The renderer's stream for the same span as the export.
+        const auto renderedSpan = [&] (const RenderRequest& settings, const std::string& name, Audio& span)
+        {
+            Audio rendered;
+            ASSERT_TRUE (renderReference (settings, referenceInput, work.file (name), rendered, error)) << error;
+            ASSERT_GE (rendered.numFrames(), settlingFrames + exportFrames);
 
-        Audio expected = processed;
-        for (int c = 0; c < expected.numChannels(); ++c)
-            std::copy_n (rendered.channels[(size_t) c].begin() + settlingFrames, exportFrames, expected.channels[(size_t) c].begin());
+            span = processed;
+            for (int c = 0; c < span.numChannels(); ++c)
+                std::copy_n (rendered.channels[(size_t) c].begin() + settlingFrames, exportFrames, span.channels[(size_t) c].begin());
+        };
+
+        Audio expected;
+        renderedSpan (request, "reference.wav", expected);
+        if (HasFatalFailure())
+            return;
 
         const auto difference = compareAudio (expected, processed);
-        EXPECT_TRUE (difference.identical) << difference.summary;
+        EXPECT_TRUE (difference.identical) << difference.summary << " (largest " << difference.largestDifference << ")";
+
+        // Otherwise the comparison above could not tell the two apart.
+        if (unlike != nullptr)
+        {
+            Audio other;
+            renderedSpan (*unlike, "other.wav", other);
+            if (! HasFatalFailure())
+            {
+                EXPECT_FALSE (compareAudio (other, processed).identical) << "the export is the same at both settings";
+            }
+        }
     }
 
     TemporaryFolder home, work;
@@ -493,7 +639,7 @@ protected:
 
 TEST_P (ArdourSessionPerFormat, ShowsTheDefaultsReopensCleanWithTheProgramAndTheEditAndExportsAsTheRendererRenders)
 {
-    saveAndReopen (format(), { driveAtHalf (format()), false, {} }, true);
+    saveAndReopen (format(), { driveAtHalf (format()), false, {}, {} }, true);
     if (HasFatalFailure())
         return;
 
@@ -506,7 +652,7 @@ TEST_P (ArdourSessionPerFormat, ShowsTheDefaultsReopensCleanWithTheProgramAndThe
 // The host sends the program and the edit for one process cycle, program first: the edit wins.
 TEST_P (ArdourSessionPerFormat, KeepsAnEditSentInTheSameCycleAsTheProgram)
 {
-    saveAndReopen (format(), { driveAtHalf (format()), true, {} }, false);
+    saveAndReopen (format(), { driveAtHalf (format()), true, {}, {} }, false);
     if (HasFatalFailure())
         return;
 
@@ -518,7 +664,7 @@ TEST_P (ArdourSessionPerFormat, KeepsAnEditSentInTheSameCycleAsTheProgram)
 // the automation), the session keeps them, and it reopens unmodified and sounds as saved.
 TEST_P (ArdourSessionPerFormat, TouchOnEveryControlKeepsTheValuesAndReopensUnmodified)
 {
-    saveAndReopen (format(), { driveAtHalf (format()), false, "Touch" }, true);
+    saveAndReopen (format(), { driveAtHalf (format()), false, "Touch", {} }, true);
     if (HasFatalFailure())
         return;
 
@@ -536,6 +682,47 @@ TEST_P (ArdourSessionPerFormat, TouchOnEveryControlKeepsTheValuesAndReopensUnmod
     expectEditedTapeKiss (format());
     expectOpenedUnmodified();
     compareWithRenderer (editedTapeKissReference());
+}
+
+// The session plays at 4x and its plug-in's state says "When rendering: 16x". Ardour free-wheels
+// its engine for an export, and then sets the LV2's lv2:freeWheeling port and hands the VST3
+// kOffline in every process call: the export is the renderer's at 16x.
+// The LV2 gets the state as the user would, from a preset. The VST3's is written into the saved
+// session instead: Ardour 7.3 holds the plug-in's process lock while it loads a VST3 preset, and
+// the controller's restart request on that state then waits on the same lock for ever.
+TEST_P (ArdourSessionPerFormat, ExportsAtTheRenderFactorTheSessionsStateAsksFor)
+{
+    std::vector<uint8_t> block;
+    saveRenderAt16xState (block);
+    if (HasFatalFailure())
+        return;
+
+    const bool isVst3 = format().name == "VST3";
+    if (! isVst3)
+    {
+        installLv2Preset (format(), block);
+        if (HasFatalFailure())
+            return;
+    }
+
+    const auto at4x = driveAtHalf (format()) + "," + std::to_string (oversamplingIndex) + "="
+                    + std::to_string (format().hostValue (oversamplingIndex, editedTapeKissAt4x[oversamplingIndex]));
+    saveAndReopen (format(), { at4x, false, {}, isVst3 ? std::string() : renderAt16xPreset }, true,
+                   [&] { if (isVst3) replaceSessionVst3State (format(), block); });
+    if (HasFatalFailure())
+        return;
+
+    if (! isVst3)
+    {
+        EXPECT_NE (created.output.find ("vesk: preset-loaded " + renderAt16xPreset), std::string::npos) << created.output;
+    }
+    expectEditedTapeKiss (format(), editedTapeKissAt4x);
+    expectOpenedClean();
+
+    auto atRender = editedTapeKissReference(), atPlayback = editedTapeKissReference();
+    atRender.settings.emplace_back ("oversampling", "16x");
+    atPlayback.settings.emplace_back ("oversampling", "4x");
+    compareWithRenderer (atRender, &atPlayback);
 }
 
 // Ardour 7's instances keep their names from before Ardour 8 joined; Ardour 8's run only from

@@ -12,6 +12,7 @@
 --   VESK_SET     parameter settings "index=value,..." applied after the program, each value
 --                as the format carries it (the VST3's normalised, the LV2 port's own units)
 --   VESK_SAME_CYCLE  "1": the settings follow the program at once, in the same process cycle
+--   VESK_PRESET  the label of a user preset loaded after the settings, as the user picks one
 --   VESK_AUTOMATION  "Touch": every control of the plug-in is armed in Touch before saving
 -- Every line the test reads starts with "vesk:".
 
@@ -102,6 +103,15 @@ if phase == "create" then
 		ARDOUR.LuaAPI.set_processor_param (insert, tonumber (index), tonumber (value))
 	end
 	settle ()
+
+	local userPreset = os.getenv ("VESK_PRESET") or ""
+	if userPreset ~= "" then
+		local record = plugin:preset_by_label (userPreset)
+		assert (record and record.valid, "no preset \"" .. userPreset .. "\" in the host's list")
+		assert (plugin:load_preset (record), "the preset " .. userPreset .. " could not be loaded")
+		report ("preset-loaded", userPreset)
+		settle ()
+	end
 
 	if os.getenv ("VESK_AUTOMATION") == "Touch" then
 		for _, control in ipairs (controls (insert)) do
