@@ -87,19 +87,9 @@ bool loadState (const clap_plugin* plugin, const clap_plugin_state* state, const
 int main (int argc, char** argv)
 {
     std::string pluginPath;
-    int blocks = probe::scenario::defaultBlocks;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        if (std::strcmp (argv[i], "--plugin") == 0)
-            pluginPath = argv[i + 1];
-        else if (std::strcmp (argv[i], "--blocks") == 0)
-            blocks = std::atoi (argv[i + 1]);
-    }
-    if (pluginPath.empty() || blocks < 1)
-    {
-        std::fprintf (stderr, "usage: vesk-clap-probe-run --plugin FILE.clap [--blocks N]\n");
+    int blocks = 0;
+    if (! probe::scenario::readCommandLine (argc, argv, "--plugin", "vesk-clap-probe-run --plugin FILE.clap [--blocks N]", pluginPath, blocks))
         return 2;
-    }
 
     using namespace probe::scenario;
     claphost::Module module (pluginPath);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,4 +59,23 @@ struct Activity
                      blocks, parameterWrites, programChanges, stateRestores);
     }
 };
+
+// A run's command line: "PLUGIN-OPTION PATH [--blocks N]". False (after printing the usage)
+// when the path is missing or the count is not positive.
+inline bool readCommandLine (int argc, char** argv, const char* pluginOption, const char* usage, std::string& path, int& blocks)
+{
+    blocks = defaultBlocks;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp (argv[i], pluginOption) == 0)
+            path = argv[i + 1];
+        else if (std::strcmp (argv[i], "--blocks") == 0)
+            blocks = std::atoi (argv[i + 1]);
+    }
+    if (! path.empty() && blocks >= 1)
+        return true;
+
+    std::fprintf (stderr, "usage: %s\n", usage);
+    return false;
+}
 } // namespace probe::scenario

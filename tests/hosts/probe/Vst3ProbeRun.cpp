@@ -86,19 +86,9 @@ void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchL
 int main (int argc, char** argv)
 {
     std::string bundlePath;
-    int blocks = probe::scenario::defaultBlocks;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        if (std::strcmp (argv[i], "--bundle") == 0)
-            bundlePath = argv[i + 1];
-        else if (std::strcmp (argv[i], "--blocks") == 0)
-            blocks = std::atoi (argv[i + 1]);
-    }
-    if (bundlePath.empty() || blocks < 1)
-    {
-        std::fprintf (stderr, "usage: vesk-vst3-probe-run --bundle DIR.vst3 [--blocks N]\n");
+    int blocks = 0;
+    if (! probe::scenario::readCommandLine (argc, argv, "--bundle", "vesk-vst3-probe-run --bundle DIR.vst3 [--blocks N]", bundlePath, blocks))
         return 2;
-    }
 
     using namespace probe::scenario;
     const juce::ScopedJuceInitialiser_GUI framework;
