@@ -16,7 +16,7 @@ fail() {
 
 [ -d "$bundle" ] && [ -n "$uri" ] || fail "usage: check-jalv-resize.sh LV2_BUNDLE_FOLDER PLUGIN_URI (no bundle at '$bundle')"
 [ -n "${DISPLAY:-}" ] || fail "no X display: run this through with-window-manager.sh"
-for tool in jalv.gtk3 jackd xdotool xwininfo; do
+for tool in jalv.gtk3 jackd jack_wait xdotool xwininfo; do
     command -v "$tool" >/dev/null || fail "$tool is not installed: install Debian's jalv, jackd2, xdotool and x11-utils (scripts/install-deps.sh)"
 done
 
@@ -34,11 +34,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A JACK server of this run's own, so that parallel runs never meet.
-export JACK_DEFAULT_SERVER="vesk-jalv-resize-$$"
+# A JACK server of this run's own, so that parallel runs never meet. JACK keeps one table of
+# at most eight servers for the whole machine, and an entry whose server was killed before it
+# could sign off stays there until a server of the same name starts: a new name for every run
+# would fill the table for good. The run takes the first of four fixed names not in use.
 export JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jack.log" 2>&1 &
-jack_pid=$!
+for slot in 0 1 2 3; do
+    export JACK_DEFAULT_SERVER="vesk-jalv-resize-$slot"
+    [ "$(jack_wait --check 2>/dev/null)" = running ] && continue
+    jackd --no-realtime -d dummy -r 48000 -p 256 > "$work/jack.log" 2>&1 &
+    jack_pid=$!
+    jack_wait --wait --timeout 10 > /dev/null 2>&1 && kill -0 "$jack_pid" 2>/dev/null && break
+    kill "$jack_pid" 2>/dev/null
+    wait "$jack_pid" 2>/dev/null
+    jack_pid=""
+done
+[ -n "$jack_pid" ] || { echo "--- jackd's output:" >&2; tail -n 10 "$work/jack.log" >&2; fail "no JACK dummy server would start"; }
 
 export LV2_PATH="$(dirname "$bundle")"
 for attempt in 1 2 3; do
