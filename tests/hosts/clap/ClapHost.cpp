@@ -660,12 +660,8 @@ std::vector<uint8_t> Instance::saveState() const
     return bytes;
 }
 
-bool Instance::loadState (const std::vector<uint8_t>& bytes)
+bool loadStateFromBytes (const clap_plugin* plugin, const clap_plugin_state* state, const std::vector<uint8_t>& bytes)
 {
-    const auto* state = extension<clap_plugin_state> (CLAP_EXT_STATE);
-    if (state == nullptr)
-        return false;
-
     VectorReader reader;
     reader.bytes = &bytes;
     reader.stream.ctx = &reader;
@@ -678,7 +674,16 @@ bool Instance::loadState (const std::vector<uint8_t>& bytes)
         return (int64_t) taken;
     };
 
-    const auto loaded = state->load (plugin, &reader.stream);
+    return state->load (plugin, &reader.stream);
+}
+
+bool Instance::loadState (const std::vector<uint8_t>& bytes)
+{
+    const auto* state = extension<clap_plugin_state> (CLAP_EXT_STATE);
+    if (state == nullptr)
+        return false;
+
+    const auto loaded = loadStateFromBytes (plugin, state, bytes);
     idle();
     return loaded;
 }

@@ -93,6 +93,10 @@ struct HostCalls
     std::vector<std::string> misbehaviour;                     // log lines of severity "host/plug-in misbehaving"
 };
 
+// Hands a state block to the plug-in's state extension as a stream that gives at most 1000
+// bytes a read, as hosts that read from disk do. From any thread; nothing else is called.
+bool loadStateFromBytes (const clap_plugin* plugin, const clap_plugin_state* state, const std::vector<uint8_t>& bytes);
+
 class Instance
 {
 public:

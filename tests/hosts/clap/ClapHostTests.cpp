@@ -902,22 +902,7 @@ TEST_F (ClapPlugin, StateLoadsWhileTheAudioThreadProcesses)
     for (int i = 0; i < 40; ++i)
     {
         const auto& bytes = states[(size_t) i % 2];
-        struct Reader
-        {
-            clap_istream stream;
-            const std::vector<uint8_t>* bytes;
-            size_t position;
-        } reader { { nullptr, nullptr }, &bytes, 0 };
-        reader.stream.ctx = &reader;
-        reader.stream.read = [] (const clap_istream* s, void* buffer, uint64_t size) -> int64_t
-        {
-            auto* r = static_cast<Reader*> (s->ctx);
-            const auto n = std::min<uint64_t> (size, r->bytes->size() - r->position);
-            std::memcpy (buffer, r->bytes->data() + r->position, n);
-            r->position += n;
-            return (int64_t) n;
-        };
-        ASSERT_TRUE (state->load (instance->getPlugin(), &reader.stream));
+        ASSERT_TRUE (claphost::loadStateFromBytes (instance->getPlugin(), state, bytes));
         const auto target = blocks + 3;
         while (blocks < target)
             std::this_thread::yield();

@@ -62,26 +62,6 @@ struct BlockEvents
     }
 };
 
-bool loadState (const clap_plugin* plugin, const clap_plugin_state* state, const std::vector<uint8_t>& bytes)
-{
-    struct Reader
-    {
-        clap_istream stream {};
-        const std::vector<uint8_t>* bytes;
-        size_t position = 0;
-    } reader;
-    reader.bytes = &bytes;
-    reader.stream.ctx = &reader;
-    reader.stream.read = [] (const clap_istream* stream, void* buffer, uint64_t size) -> int64_t
-    {
-        auto* self = static_cast<Reader*> (stream->ctx);
-        const auto taken = std::min<uint64_t> (size, self->bytes->size() - self->position);
-        std::memcpy (buffer, self->bytes->data() + self->position, taken);
-        self->position += taken;
-        return static_cast<int64_t> (taken);
-    };
-    return state->load (plugin, &reader.stream);
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -242,7 +222,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            loadState (plugin, stateExtension, states[i % states.size()]);
+            claphost::loadStateFromBytes (plugin, stateExtension, states[i % states.size()]);
             ++activity.stateRestores;
         }
         std::this_thread::sleep_for (std::chrono::microseconds (700));
